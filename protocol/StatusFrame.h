@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace velmora {
+
+// A report of the antenna controller: "#tavix", the report type, eight data bytes and the low 8
+// bits of the sum of bytes 0 to 14.
+inline constexpr std::size_t kStatusFrameSize = 16;
+using StatusFrame = std::array<std::uint8_t, kStatusFrameSize>;
+
+inline constexpr std::uint8_t kStatusFrameStart = '#';
+inline constexpr std::string_view kStatusHeader = "#tavix";
+inline constexpr std::size_t kReportTypeOffset = 6;
+inline constexpr std::size_t kStatusChecksumOffset = 15;
+
+// The report types in use (byte 6). Every other value is ignored by the decoder.
+enum class ReportType : std::uint8_t {
+    SatelliteNumber = 10,
+    OrbitPosition = 11,
+    PolarizationMode = 12,
+    BeaconFrequency = 13,
+    Longitude = 14,
+    Latitude = 15,
+    TargetAzimuth = 16,
+    TargetElevation = 17,
+    TargetPolarization = 18,
+    CurrentAzimuth = 19,
+    CurrentElevation = 20,
+    CurrentPolarization = 21,
+    SignalLevel = 22,
+    LockState = 23,
+    InclinometerLink = 24,
+    BeaconReceiverLink = 25,
+    GpsFix = 26,
+    CompassLink = 27,
+    CompassPitch = 28,
+    InclinometerPitch = 29,
+    CompassRoll = 30,
+    BeaconFrequencyFault = 31,
+    AzimuthCompensation = 33,
+    ElevationCompensation = 36,
+    PolarizationCompensation = 38,
+    CommandEvent = 39,
+    CompassHeading = 40,
+    WorkingState = 41,
+    CompassMode = 48,
+};
+
+// The frame's text: its bytes from byte 0 up to, not including, the first zero byte (all 16 when
+// there is none). The view points into `frame`.
+std::string_view FrameText(const StatusFrame& frame);
+
+// The low 8 bits of the sum of bytes 0 to 14.
+std::uint8_t StatusChecksum(const StatusFrame& frame);
+
+// True when "#tavix" occurs somewhere in the frame's text and byte 15 is the checksum.
+bool ValidateFrame(const StatusFrame& frame);
+
+}  // namespace velmora
