@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace velmora {
+
+class SerialPort;
+class SatelliteCatalogue;
+
+// What the pages reach through the main window: its serial link, its satellite names and
+// catalogue, and the page switching. Every call is made on the GUI thread.
+class ConsoleWindow {
+public:
+    virtual ~ConsoleWindow() = default;
+
+    // The one serial link; the pages ask IsOpen before every command and write through it.
+    virtual SerialPort& Serial() = 0;
+
+    // The catalogue's satellite names in file order; a name's index is its number on the link.
+    // Only the Search page refills it.
+    virtual std::vector<std::string>& SatelliteNames() = 0;
+
+    // The main window's catalogue accessor, used by the Search page.
+    virtual SatelliteCatalogue& Catalogue() = 0;
+
+    // Shows the Status page, hides the Search, Manual, Settings and Alarm log pages, selects tab 0.
+    virtual void ReturnToStatus() = 0;
+
+    // The Status page's stop command, shared by the Manual page's Stop button; messages are shown
+    // over `messageOwner`.
+    virtual void SendStop(QWidget* messageOwner) = 0;
+
+    // The satellite editor changed the catalogue: the Search page reloads its lists (and with them
+    // SatelliteNames) before this returns.
+    virtual void CatalogueChanged() = 0;
+
+    // The password was accepted: the calibration dialog runs once the caller's own handling is
+    // over (the request is queued, not run at once).
+    virtual void RequestCalibration() = 0;
+};
+
+}  // namespace velmora

@@ -1,0 +1,74 @@
+#include "app/MessageBoxes.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "resources/StringTable.h"
+
+namespace velmora {
+namespace {
+
+MessageInterceptor& Interceptor() {
+    static MessageInterceptor interceptor;
+    return interceptor;
+}
+
+QString LoadedText(int id) { return QString::fromStdString(StringTable::Loaded().Text(id)); }
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Error:
+            return QMessageBox::Critical;
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case MessageIcon::Information:
+            break;
+    }
+    return QMessageBox::Information;
+}
+
+}  // namespace
+
+MessageAnswer ShowMessage(QWidget* parent, int textId, int captionId, MessageIcon icon,
+                          MessageButtons buttons) {
+    return ShowMessageText(parent, LoadedText(textId), LoadedText(captionId), icon, buttons,
+                           textId);
+}
+
+MessageAnswer ShowMessageText(QWidget* parent, const QString& text, const QString& caption,
+                              MessageIcon icon, MessageButtons buttons, int textId) {
+    if (Interceptor()) {
+        return Interceptor()(MessageRequest{parent, textId, text, caption, icon, buttons});
+    }
+    QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::NoButton, parent);
+    // The texts are the system's own; none of them is markup.
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    if (buttons == MessageButtons::OkCancel) {
+        box.addButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+    } else {
+        box.setEscapeButton(ok);
+    }
+    box.setDefaultButton(ok);
+    box.exec();
+    return box.clickedButton() == ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+}
+
+void ShowError(QWidget* parent, int textId) {
+    ShowMessage(parent, textId, 3002, MessageIcon::Error);
+}
+
+void ShowInformation(QWidget* parent, int textId) {
+    ShowMessage(parent, textId, 3003, MessageIcon::Information);
+}
+
+void ShowWarning(QWidget* parent, int textId) {
+    ShowMessage(parent, textId, 3004, MessageIcon::Warning);
+}
+
+void SetMessageInterceptor(MessageInterceptor interceptor) {
+    Interceptor() = std::move(interceptor);
+}
+
+}  // namespace velmora

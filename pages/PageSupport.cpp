@@ -1,0 +1,103 @@
+#include "pages/PageSupport.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVariant>
+
+#include "resources/StringTable.h"
+
+namespace velmora {
+namespace {
+
+// A caption as a screen reader should say it: mnemonic marks removed ("&&" stays one "&"),
+// surrounding blanks dropped.
+QString SpokenCaption(const QString& caption) {
+    QString spoken;
+    spoken.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&') {
+            if (i + 1 < caption.size() && caption[i + 1] == u'&') {
+                spoken += u'&';
+                ++i;
+            }
+            continue;
+        }
+        spoken += caption[i];
+    }
+    return spoken.trimmed();
+}
+
+QString OwnCaption(const QWidget* control) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        return button->text();
+    }
+    if (const auto* group = qobject_cast<const QGroupBox*>(control)) {
+        return group->title();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        return label->text();
+    }
+    return {};
+}
+
+}  // namespace
+
+void SetControlId(QWidget* control, int id) { control->setProperty(kControlIdProperty, id); }
+
+int ControlId(const QWidget* control) {
+    const QVariant id = control->property(kControlIdProperty);
+    return id.isValid() ? id.toInt() : 0;
+}
+
+QWidget* FindControl(const QWidget* root, int id) {
+    for (QWidget* child : root->findChildren<QWidget*>()) {
+        if (ControlId(child) == id) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+QString LoadedText(int id) { return QString::fromStdString(StringTable::Loaded().Text(id)); }
+
+void SetCaptions(QWidget* root, std::initializer_list<int> ids) {
+    for (const int id : ids) {
+        QWidget* control = FindControl(root, id);
+        if (control == nullptr) {
+            continue;
+        }
+        const QString text = LoadedText(id);
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            button->setText(text);
+        } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+            group->setTitle(text);
+        } else if (auto* label = qobject_cast<QLabel*>(control)) {
+            label->setText(text);
+        }
+    }
+}
+
+void SetAccessibleNames(QWidget* root) {
+    const QList<QWidget*> controls = root->findChildren<QWidget*>();
+    for (QWidget* control : controls) {
+        if (!control->accessibleName().isEmpty()) {
+            continue;
+        }
+        QString name = SpokenCaption(OwnCaption(control));
+        if (name.isEmpty()) {
+            for (const QWidget* other : controls) {
+                const auto* label = qobject_cast<const QLabel*>(other);
+                if (label != nullptr && label->buddy() == control) {
+                    name = SpokenCaption(label->text());
+                    break;
+                }
+            }
+        }
+        if (!name.isEmpty()) {
+            control->setAccessibleName(name);
+        }
+    }
+}
+
+}  // namespace velmora
