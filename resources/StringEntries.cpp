@@ -219,6 +219,7 @@ constexpr StringEntry kEntries[] = {
     {4031, " 间接寻星: 方位运行到目标角", " Indirect search satellite: Azimuth moving to the target angle"},
     {4032, " 间接寻星: 俯仰运行到目标角", " Indirect search satellite: Elevation moving to the target angle"},
     {4033, " 间接寻星: 极化运行到目标角", " Indirect search satellite: Polarization moving to the target angle"},
+    {5000, "只能搜索卫星库中的前256颗卫星！", "Only the first 256 satellites of the catalogue can be searched for!"},
 };
 // clang-format on
 

@@ -1,0 +1,232 @@
+#include "pages/Tabpage2.h"
+
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ConsoleWindow.h"
+#include "app/MessageBoxes.h"
+#include "catalogue/SatelliteCatalogue.h"
+#include "pages/PageSupport.h"
+#include "protocol/CommandFrame.h"
+#include "protocol/Polarization.h"
+#include "serial/SerialPort.h"
+#include "ui_Tabpage2.h"
+
+namespace velmora {
+namespace {
+
+// Relative on purpose: the catalogue lives in the working directory the console was started from.
+constexpr char kCataloguePath[] = "./satinfo.ini";
+constexpr char kPositionKey[] = "satpstn";
+
+constexpr int kStringError = 3002;
+constexpr int kStringOpenPortFirst = 3005;
+constexpr int kStringPolarizationMismatch = 3012;
+constexpr int kStringSameTarget = 3013;
+constexpr int kStringBeyondLinkNumbers = 5000;
+
+// The link carries a satellite number in one byte, so only the first 256 satellites of the
+// catalogue can be addressed without being mistaken for another one.
+constexpr int kLinkSatelliteCount = 256;
+
+bool IsLinearItem(int item) {
+    return item >= 0 && item < kPolarizationCount && IsLinear(Polarization{item});
+}
+
+bool IsCircularItem(int item) {
+    return item >= 0 && item < kPolarizationCount && !IsLinear(Polarization{item});
+}
+
+// The polarization of a list item. The lists keep a selection whenever they hold items; an empty
+// list only occurs before any satellite was listed, when the texts are empty and no frame is built.
+Polarization PolarizationOfItem(int item) {
+    return item >= 0 && item < kPolarizationCount ? Polarization{item} : Polarization::Horizontal;
+}
+
+void FillPolarizations(QComboBox* list) {
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (int item = 0; item < kPolarizationCount; ++item) {
+        list->addItem(LoadedText(PolarizationStringId(Polarization{item})));
+    }
+    list->setCurrentIndex(0);
+}
+
+std::string TrimmedText(const QLineEdit* field) {
+    return field->text().trimmed().toStdString();
+}
+
+}  // namespace
+
+Tabpage2::Tabpage2(ConsoleWindow& console, QWidget* parent)
+    : QWidget(parent), console_(console), ui_(std::make_unique<Ui::Tabpage2>()) {
+    ui_->setupUi(this);
+    ReloadLists();
+    SetCaptions(
+        this, {1200, 1201, 1202, 1203, 1204, 1205, 1206, 1207, 1208, 1209, 1210, 1211, 1212, 1213});
+    SetAccessibleNames(this);
+
+    // The source and target fields start on one common column, whichever language is loaded.
+    const QList<QLabel*> captions = {ui_->sourceNameLabel,         ui_->sourceOrbitLabel,
+                                     ui_->sourcePolarizationLabel, ui_->frequencyLabel,
+                                     ui_->targetNameLabel,         ui_->targetOrbitLabel,
+                                     ui_->targetPolarizationLabel};
+    int captionWidth = 0;
+    for (const QLabel* caption : captions) {
+        captionWidth = std::max(captionWidth, caption->sizeHint().width());
+    }
+    for (QLabel* caption : captions) {
+        caption->setMinimumWidth(captionWidth);
+    }
+
+    connect(ui_->sourceSatelliteList, &QComboBox::currentIndexChanged, this,
+            [this] { OnSourceSatelliteChange(); });
+    connect(ui_->sourcePolarizationList, &QComboBox::currentIndexChanged, this,
+            [this] { OnSourcePolarizationChange(); });
+    connect(ui_->targetSatelliteList, &QComboBox::currentIndexChanged, this,
+            [this] { OnTargetSatelliteChange(); });
+    connect(ui_->saveAndSearchButton, &QPushButton::clicked, this, [this] { OnSaveAndSearch(); });
+    connect(ui_->returnButton, &QPushButton::clicked, this, [this] { console_.ReturnToStatus(); });
+}
+
+Tabpage2::~Tabpage2() = default;
+
+void Tabpage2::ReloadLists() {
+    ui_->directRadio->setChecked(true);
+    ui_->indirectRadio->setChecked(false);
+
+    SatelliteCatalogue& catalogue = console_.Catalogue();
+    std::vector<std::string>& names = console_.SatelliteNames();
+    // A missing file leaves the accessor as it was; unbound, it lists no satellites.
+    catalogue.Bind(kCataloguePath);
+    const int count = catalogue.ListNames(names);
+
+    // The lists are filled and selected here as a whole; the operator's selection handlers must
+    // not run on half-filled lists.
+    const QSignalBlocker quietSource(ui_->sourceSatelliteList);
+    const QSignalBlocker quietTarget(ui_->targetSatelliteList);
+    ui_->sourceSatelliteList->clear();
+    ui_->targetSatelliteList->clear();
+    if (count <= 0) {
+        return;
+    }
+    for (const std::string& name : names) {
+        ui_->sourceSatelliteList->addItem(QString::fromStdString(name));
+        ui_->targetSatelliteList->addItem(QString::fromStdString(name));
+    }
+
+    const std::string& first = names.front();
+    ui_->sourceSatelliteList->setCurrentIndex(0);
+    ui_->sourcePositionField->setText(
+        QString::fromStdString(catalogue.ReadValue(first, kPositionKey)));
+    FillPolarizations(ui_->sourcePolarizationList);
+    ui_->frequencyField->setText(QString::fromStdString(
+        catalogue.ReadValue(first, PolarizationKey(Polarization::Horizontal))));
+    ui_->targetSatelliteList->setCurrentIndex(0);
+    ui_->targetPositionField->setText(
+        QString::fromStdString(catalogue.ReadValue(first, kPositionKey)));
+    FillPolarizations(ui_->targetPolarizationList);
+}
+
+void Tabpage2::OnSourceSatelliteChange() {
+    const int item = ui_->sourceSatelliteList->currentIndex();
+    const std::vector<std::string>& names = console_.SatelliteNames();
+    if (item < 0 || static_cast<std::size_t>(item) >= names.size()) {
+        return;
+    }
+    SatelliteCatalogue& catalogue = console_.Catalogue();
+    ui_->sourcePositionField->setText(
+        QString::fromStdString(catalogue.ReadValue(names[item], kPositionKey)));
+    {
+        const QSignalBlocker quiet(ui_->sourcePolarizationList);
+        ui_->sourcePolarizationList->setCurrentIndex(0);
+    }
+    ui_->frequencyField->setText(QString::fromStdString(
+        catalogue.ReadValue(names[item], PolarizationKey(Polarization::Horizontal))));
+}
+
+void Tabpage2::OnSourcePolarizationChange() {
+    const int item = ui_->sourceSatelliteList->currentIndex();
+    const int polarization = ui_->sourcePolarizationList->currentIndex();
+    const std::vector<std::string>& names = console_.SatelliteNames();
+    if (item < 0 || static_cast<std::size_t>(item) >= names.size() || polarization < 0 ||
+        polarization >= kPolarizationCount) {
+        return;
+    }
+    ui_->frequencyField->setText(QString::fromStdString(
+        console_.Catalogue().ReadValue(names[item], PolarizationKey(Polarization{polarization}))));
+}
+
+void Tabpage2::OnTargetSatelliteChange() {
+    const int item = ui_->targetSatelliteList->currentIndex();
+    const std::vector<std::string>& names = console_.SatelliteNames();
+    if (item < 0 || static_cast<std::size_t>(item) >= names.size()) {
+        return;
+    }
+    ui_->targetPositionField->setText(
+        QString::fromStdString(console_.Catalogue().ReadValue(names[item], kPositionKey)));
+    const QSignalBlocker quiet(ui_->targetPolarizationList);
+    ui_->targetPolarizationList->setCurrentIndex(0);
+}
+
+void Tabpage2::OnSaveAndSearch() {
+    if (!console_.Serial().IsOpen()) {
+        ShowError(this, kStringOpenPortFirst);
+        return;
+    }
+    const SearchMode mode =
+        ui_->directRadio->isChecked() ? SearchMode::Direct : SearchMode::Indirect;
+    const int source = ui_->sourceSatelliteList->currentIndex();
+    const int target = ui_->targetSatelliteList->currentIndex();
+    const int sourcePolarization = ui_->sourcePolarizationList->currentIndex();
+    const int targetPolarization = ui_->targetPolarizationList->currentIndex();
+
+    if (mode == SearchMode::Indirect) {
+        if (IsLinearItem(sourcePolarization) && !IsLinearItem(targetPolarization)) {
+            ShowError(this, kStringPolarizationMismatch);
+            return;
+        }
+        if (IsCircularItem(sourcePolarization) && !IsCircularItem(targetPolarization)) {
+            ShowError(this, kStringPolarizationMismatch);
+            return;
+        }
+        if (source == target && sourcePolarization == targetPolarization) {
+            ShowError(this, kStringSameTarget);
+            return;
+        }
+    }
+    // Only the low 8 bits of a number travel, so satellite 256 would be taken for satellite 0.
+    if (source >= kLinkSatelliteCount || target >= kLinkSatelliteCount) {
+        ShowError(this, kStringBeyondLinkNumbers);
+        return;
+    }
+
+    SearchRequest request;
+    request.sourceIndex = source;
+    request.sourcePosition = TrimmedText(ui_->sourcePositionField);
+    request.sourcePolarization = PolarizationOfItem(sourcePolarization);
+    request.beaconFrequency = TrimmedText(ui_->frequencyField);
+    request.mode = mode;
+    request.targetIndex = target;
+    request.targetPosition = TrimmedText(ui_->targetPositionField);
+    request.targetPolarization = PolarizationOfItem(targetPolarization);
+
+    const std::optional<CommandFrame> frame = BuildSearchTarget(request);
+    if (!frame) {
+        // A catalogue text too short for its field (a key missing from the catalogue) would send
+        // digits the operator never chose; the command is abandoned and the page stays.
+        ShowMessageText(this, QString::fromLocal8Bit(std::strerror(EINVAL)),
+                        LoadedText(kStringError), MessageIcon::Error);
+        return;
+    }
+    console_.Serial().WriteToPort(frame->data(), frame->size());
+    console_.ReturnToStatus();
+}
+
+}  // namespace velmora

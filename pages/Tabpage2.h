@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class Tabpage2;
+}
+
+namespace velmora {
+
+class ConsoleWindow;
+
+// The Search page: the operator picks a search mode, a source satellite with its polarization and
+// a target satellite with its polarization from the catalogue, and sends them in one SearchTarget
+// command. The page owns no data: names come from the main window's SatelliteNames, values from
+// its catalogue accessor, and the page never writes the catalogue. All members run on the GUI
+// thread.
+class Tabpage2 : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Loads the lists from ./satinfo.ini (relative to the working directory) before the captions
+    // are set from the loaded string table.
+    explicit Tabpage2(ConsoleWindow& console, QWidget* parent = nullptr);
+    ~Tabpage2() override;
+
+    // Binds the main window's catalogue to ./satinfo.ini, refills SatelliteNames and both
+    // satellite lists, and puts the page back to a direct search of the first satellite with
+    // horizontal polarization on both sides. With no satellites both lists are empty and the
+    // position, frequency and polarization fields keep what they showed.
+    void ReloadLists();
+
+    // Selection change of the source satellite list (1214): its position, horizontal polarization
+    // and its horizontal beacon frequency.
+    void OnSourceSatelliteChange();
+    // Selection change of the source polarization list (1216): the beacon frequency of that
+    // polarization.
+    void OnSourcePolarizationChange();
+    // Selection change of the target satellite list (1029): its position and horizontal
+    // polarization.
+    void OnTargetSatelliteChange();
+    // Button 1212: validates the choices, sends SearchTarget and shows the Status page; every
+    // refusal is an error box and leaves the page as it is.
+    void OnSaveAndSearch();
+
+  private:
+    ConsoleWindow& console_;
+    std::unique_ptr<Ui::Tabpage2> ui_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,162 @@
+#include "pages/Tabpage3.h"
+
+#include "app/ConsoleWindow.h"
+#include "app/MessageBoxes.h"
+#include "pages/PageSupport.h"
+#include "serial/SerialPort.h"
+#include "ui_Tabpage3.h"
+
+namespace velmora {
+namespace {
+
+constexpr int kStringDeltaAngle = 1308;
+constexpr int kStringOpenPortFirst = 3005;
+constexpr int kStringSelectElevation = 3014;
+constexpr int kStringSelectAzimuthOrPolarization = 3015;
+
+// At slider positions that are multiples of this the step shown, and therefore sent, is the next
+// tenth of a degree (3.9 at 38); the controller has always been commanded with these steps.
+constexpr int kShiftedStepMultiple = 38;
+
+}  // namespace
+
+Tabpage3::Tabpage3(ConsoleWindow& console, QWidget* parent)
+    : QWidget(parent), console_(console), ui_(std::make_unique<Ui::Tabpage3>()) {
+    ui_->setupUi(this);
+
+    ui_->azimuthRadio->setChecked(true);
+    QSlider* slider = ui_->stepSlider;
+    slider->setRange(kMinimumStep, kMaximumStep);
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setTickInterval(kStepTickInterval);
+    slider->setSingleStep(1);
+    slider->setPageStep(kStepPage);
+    slider->setValue(kInitialStep);
+    OnStepScroll();
+    OnAxisAzimuthOrPolarization();
+
+    // One frame per press: a held button must not repeat the move.
+    for (QPushButton* button : {ui_->clockwiseButton, ui_->counterClockwiseButton,
+                                ui_->elevationUpButton, ui_->elevationDownButton}) {
+        button->setAutoRepeat(false);
+    }
+
+    SetCaptions(this, {1300, 1301, 1302, 1303, 1304, 1305, 1306, 1307, 1308, 1309, 1310, 1311, 1312,
+                       1313, 1314});
+    // The slider is the buddy of the step caption; the field beside it shows the same angle.
+    ui_->stepField->setAccessibleName(LoadedText(kStringDeltaAngle).trimmed() +
+                                      QStringLiteral(" (°)"));
+    SetAccessibleNames(this);
+
+    connect(ui_->azimuthRadio, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            OnAxisAzimuthOrPolarization();
+        }
+    });
+    connect(ui_->polarizationRadio, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            OnAxisAzimuthOrPolarization();
+        }
+    });
+    connect(ui_->elevationRadio, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            OnAxisElevation();
+        }
+    });
+    connect(slider, &QSlider::valueChanged, this, [this] { OnStepScroll(); });
+    connect(ui_->clockwiseButton, &QPushButton::clicked, this, [this] { OnClockwise(); });
+    connect(ui_->counterClockwiseButton, &QPushButton::clicked, this,
+            [this] { OnCounterClockwise(); });
+    connect(ui_->elevationUpButton, &QPushButton::clicked, this, [this] { OnElevationUp(); });
+    connect(ui_->elevationDownButton, &QPushButton::clicked, this, [this] { OnElevationDown(); });
+    connect(ui_->stopButton, &QPushButton::clicked, this, [this] { console_.SendStop(this); });
+    connect(ui_->returnButton, &QPushButton::clicked, this, [this] { console_.ReturnToStatus(); });
+}
+
+Tabpage3::~Tabpage3() = default;
+
+QString Tabpage3::StepAngleText(int position) {
+    const int shown = position % kShiftedStepMultiple == 0 ? position + 1 : position;
+    return QString::asprintf("%.1f", shown / 10.0);
+}
+
+void Tabpage3::OnAxisAzimuthOrPolarization() {
+    ui_->clockwiseButton->setEnabled(true);
+    ui_->counterClockwiseButton->setEnabled(true);
+    ui_->elevationUpButton->setEnabled(false);
+    ui_->elevationDownButton->setEnabled(false);
+}
+
+void Tabpage3::OnAxisElevation() {
+    ui_->clockwiseButton->setEnabled(false);
+    ui_->counterClockwiseButton->setEnabled(false);
+    ui_->elevationUpButton->setEnabled(true);
+    ui_->elevationDownButton->setEnabled(true);
+}
+
+void Tabpage3::OnStepScroll() {
+    ui_->stepField->setText(StepAngleText(ui_->stepSlider->value()));
+}
+
+void Tabpage3::OnClockwise() {
+    if (!console_.Serial().IsOpen()) {
+        ShowError(this, kStringOpenPortFirst);
+        return;
+    }
+    if (ui_->azimuthRadio->isChecked()) {
+        SendManualMove(CommandCode::AzimuthCw);
+    } else if (ui_->polarizationRadio->isChecked()) {
+        SendManualMove(CommandCode::PolarizationCw);
+    } else {
+        // Not reachable through the page, which disables the button; it answers as
+        // anti-clockwise does, so that a press never passes without a word.
+        ShowError(this, kStringSelectAzimuthOrPolarization);
+    }
+}
+
+void Tabpage3::OnCounterClockwise() {
+    if (!console_.Serial().IsOpen()) {
+        ShowError(this, kStringOpenPortFirst);
+        return;
+    }
+    if (ui_->azimuthRadio->isChecked()) {
+        SendManualMove(CommandCode::AzimuthCcw);
+    } else if (ui_->polarizationRadio->isChecked()) {
+        SendManualMove(CommandCode::PolarizationCcw);
+    } else {
+        ShowError(this, kStringSelectAzimuthOrPolarization);
+    }
+}
+
+void Tabpage3::OnElevationUp() {
+    if (!console_.Serial().IsOpen()) {
+        ShowError(this, kStringOpenPortFirst);
+        return;
+    }
+    if (!ui_->elevationRadio->isChecked()) {
+        ShowError(this, kStringSelectElevation);
+        return;
+    }
+    SendManualMove(CommandCode::ElevationUp);
+}
+
+void Tabpage3::OnElevationDown() {
+    if (!console_.Serial().IsOpen()) {
+        ShowError(this, kStringOpenPortFirst);
+        return;
+    }
+    if (!ui_->elevationRadio->isChecked()) {
+        ShowError(this, kStringSelectElevation);
+        return;
+    }
+    SendManualMove(CommandCode::ElevationDown);
+}
+
+void Tabpage3::SendManualMove(CommandCode code) {
+    // The field is what the operator sees, so the field is what is sent.
+    moveFrame_ = BuildManualMove(code, ui_->stepSlider->value(),
+                                 ui_->stepField->text().trimmed().toStdString());
+    console_.Serial().WriteToPort(moveFrame_.data(), moveFrame_.size());
+}
+
+}  // namespace velmora

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "protocol/CommandFrame.h"
+
+namespace Ui {
+class Tabpage3;
+}
+
+namespace velmora {
+
+class ConsoleWindow;
+
+// The Manual control page: moves one axis at a time by a step angle of 0.1 to 20.0 degrees, one
+// frame per press, and shows the live angles and signal level that the main window writes into
+// its read-only fields 1147, 1026, 1027 and 1315. All members run on the GUI thread.
+class Tabpage3 : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Starts with the azimuth axis selected and the slider at position 10 (1.0 degree).
+    explicit Tabpage3(ConsoleWindow& console, QWidget* parent = nullptr);
+    ~Tabpage3() override;
+
+    // Radio buttons 1301 and 1303: enables clockwise and anti-clockwise, disables up and down.
+    void OnAxisAzimuthOrPolarization();
+    // Radio button 1302: enables up and down, disables clockwise and anti-clockwise.
+    void OnAxisElevation();
+    // Any change of the slider position (dragging, keys, page clicks): field 1028 shows the step.
+    void OnStepScroll();
+
+    // Direction buttons 1309 to 1312. Each press sends at most one frame; with the port closed
+    // or an axis that the button does not move, an error box instead.
+    void OnClockwise();
+    void OnCounterClockwise();
+    void OnElevationUp();
+    void OnElevationDown();
+
+    // Writes one manual move with `code` and the step angle shown in field 1028.
+    void SendManualMove(CommandCode code);
+
+    // The step-angle text of slider position `position` (1 to 200): position / 10 with one
+    // decimal, except that multiples of 38 show (position + 1) / 10 ("3.9" at 38).
+    static QString StepAngleText(int position);
+
+    // Slider 1021: tenths of a degree.
+    static constexpr int kMinimumStep = 1;
+    static constexpr int kMaximumStep = 200;
+    static constexpr int kStepTickInterval = 20;
+    static constexpr int kStepPage = 10;
+    static constexpr int kInitialStep = 10;
+
+  private:
+    ConsoleWindow& console_;
+    std::unique_ptr<Ui::Tabpage3> ui_;
+    // The one move frame, rewritten by every press.
+    CommandFrame moveFrame_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pages/PageSupport.h"
+#include "pages/Tabpage2.h"
+#include "resources/StringTable.h"
+#include "tests/pages/TestConsoleWindow.h"
+#include "tests/support/FakeAntennaPort.h"
+
+namespace velmora {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing::FakeAntennaPort;
+using testing::MessageRecorder;
+using testing::PortsDirectory;
+using testing::TemporaryWorkingDirectory;
+using testing::TestConsoleWindow;
+
+constexpr unsigned kComNumber = 7;
+constexpr std::size_t kSearchFrameSize = 36;
+
+// Written the way Windows writes it: CR LF, keys in the editor's order. B was renamed once, so it
+// has no lpol and no rpol.
+constexpr char kTwoSatellites[] =
+    "[A]\r\nsatpstn=E105.50\r\nhpol=1000.000\r\nvpol=1100.000\r\nlpol=1200.000\r\n"
+    "rpol=1300.000\r\n"
+    "[B]\r\nsatpstn=W030.00\r\nhpol=1500.000\r\nvpol=1600.000\r\n";
+
+constexpr char kHorizontalZh[] = "水平极化";
+
+class SearchPageTest : public ::testing::Test {
+  protected:
+    void SetUp() override { StringTable::Load(Language::Chinese); }
+    void TearDown() override { StringTable::Load(Language::English); }
+
+    // Creates the page over the catalogue file as it is now; with `openPort` the link is open on
+    // the fake antenna.
+    void CreatePage(bool openPort = true) {
+        if (openPort) {
+            ASSERT_TRUE(console_.OpenPort(kComNumber));
+        }
+        page_ = std::make_unique<Tabpage2>(console_);
+        console_.onCatalogueChanged = [this] { page_->ReloadLists(); };
+    }
+
+    template <typename T>
+    T* Control(int id) {
+        T* control = FindControl<T>(page_.get(), id);
+        EXPECT_NE(control, nullptr) << "control " << id;
+        return control;
+    }
+    QComboBox* List(int id) { return Control<QComboBox>(id); }
+    QString FieldText(int id) { return Control<QLineEdit>(id)->text(); }
+
+    // Sets up a search the way the operator does it: mode, then each satellite before its
+    // polarization (a satellite change resets its polarization).
+    void Choose(bool indirect, int source, int sourcePolarization, int target,
+                int targetPolarization) {
+        Control<QRadioButton>(indirect ? 1202 : 1201)->click();
+        List(1214)->setCurrentIndex(source);
+        List(1216)->setCurrentIndex(sourcePolarization);
+        List(1029)->setCurrentIndex(target);
+        List(1219)->setCurrentIndex(targetPolarization);
+    }
+
+    void PressSaveAndSearch() { QTest::mouseClick(Control<QPushButton>(1212), Qt::LeftButton); }
+
+    std::vector<int> MessageIds() const {
+        std::vector<int> ids;
+        for (const MessageRequest& message : messages_.messages) {
+            ids.push_back(message.textId);
+        }
+        return ids;
+    }
+
+    TemporaryWorkingDirectory directory_;
+    PortsDirectory ports_;
+    FakeAntennaPort antenna_{ports_, kComNumber};
+    MessageRecorder messages_;
+    TestConsoleWindow console_;
+    std::unique_ptr<Tabpage2> page_;
+};
+
+Bytes WithHeader(const Bytes& afterHeader) {
+    Bytes frame = {'$', 't', 'a', 'v', 'i', 'x'};
+    frame.insert(frame.end(), afterHeader.begin(), afterHeader.end());
+    return frame;
+}
+
+TEST_F(SearchPageTest, StartsWithADirectSearchOfTheFirstSatellite) {
+    directory_.WriteFile("satinfo.ini", kTwoSatellites);
+    CreatePage();
+
+    EXPECT_EQ(console_.SatelliteNames(), (std::vector<std::string>{"A", "B"}));
+    for (const int id : {1214, 1029}) {
+        ASSERT_EQ(List(id)->count(), 2) << id;
+        EXPECT_EQ(List(id)->itemText(0), "A");
+        EXPECT_EQ(List(id)->itemText(1), "B");
+        EXPECT_EQ(List(id)->currentIndex(), 0);
+    }
+    EXPECT_EQ(FieldText(1215), "E105.50");
+    EXPECT_EQ(FieldText(1217), "E105.50");
+    EXPECT_EQ(FieldText(1011), "1000.000");
+    for (const int id : {1216, 1219}) {
+        ASSERT_EQ(List(id)->count(), 4) << id;
+        EXPECT_EQ(List(id)->itemText(0), kHorizontalZh);
+        EXPECT_EQ(List(id)->itemText(1), "垂直极化");
+        EXPECT_EQ(List(id)->itemText(2), "左旋极化");
+        EXPECT_EQ(List(id)->itemText(3), "右旋极化");
+        EXPECT_EQ(List(id)->currentIndex(), 0);
+    }
+    EXPECT_TRUE(Control<QRadioButton>(1201)->isChecked());
+    EXPECT_FALSE(Control<QRadioButton>(1202)->isChecked());
+    for (const int id : {1215, 1217, 1011}) {
+        EXPECT_TRUE(Control<QLineEdit>(id)->isReadOnly()) << id;
+    }
+    EXPECT_EQ(Control<QGroupBox>(1203)->title(), "原卫星信息");
+    EXPECT_EQ(Control<QPushButton>(1212)->text(), "保存并寻星");
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(SearchPageTest, EnglishCaptionsAndAccessibleNames) {
+    StringTable::Load(Language::English);
+    directory_.WriteFile("satinfo.ini", kTwoSatellites);
+    CreatePage();
+
+    EXPECT_EQ(List(1216)->itemText(3), "Right hand circularly");
+    EXPECT_EQ(List(1216)->itemText(2), "Left  hand circularly");
+    EXPECT_EQ(Control<QRadioButton>(1202)->text(), "In-Direct search");
+    EXPECT_EQ(Control<QPushButton>(1212)->text(), "Save&&Search");
+
+    // What a screen reader says for each control: its caption, or its label's caption.
+    const std::vector<std::pair<int, QString>> spoken = {
+        {1200, "Search satellite style"},
+        {1201, "Direct search"},
+        {1214, "Satellite name"},
+        {1215, "Orbit"},
+        {1216, "Polarization"},
+        {1011, "Signal frequency"},
+        {1029, "Satellite name"},
+        {1217, "Orbit"},
+        {1219, "Polarization"},
+        {1212, "Save&Search"},
+        {1213, "Return"},
+        {1208, "Target satellite information"},
+    };
+    for (const auto& [id, name] : spoken) {
+        EXPECT_EQ(Control<QWidget>(id)->accessibleName(), name) << id;
+    }
+    for (QWidget* control : page_->findChildren<QWidget*>()) {
+        const bool isControl = qobject_cast<QAbstractButton*>(control) ||
+                               qobject_cast<QComboBox*>(control) ||
+                               qobject_cast<QLineEdit*>(control) ||
+                               qobject_cast<QLabel*>(control) || qobject_cast<QGroupBox*>(control);
+        if (isControl) {
+            EXPECT_FALSE(control->accessibleName().isEmpty())
+                << control->objectName().toStdString();
+            EXPECT_NE(ControlId(control), 0) << control->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(SearchPageTest, SelectionsShowTheCatalogueTexts) {
+    directory_.WriteFile("satinfo.ini", kTwoSatellites);
+    CreatePage();
+
+    List(1216)->setCurrentIndex(1);
+    EXPECT_EQ(FieldText(1011), "1100.000");
+    List(1216)->setCurrentIndex(3);
+    EXPECT_EQ(FieldText(1011), "1300.000");
+
+    // A new source satellite goes back to horizontal polarization and its frequency.
+    List(1214)->setCurrentIndex(1);
+    EXPECT_EQ(FieldText(1215), "W030.00");
+    EXPECT_EQ(List(1216)->currentIndex(), 0);
+    EXPECT_EQ(FieldText(1011), "1500.000");
+
+    // B has no lpol: the field shows what the catalogue holds, nothing.
+    List(1216)->setCurrentIndex(2);
+    EXPECT_EQ(FieldText(1011), "");
+
+    // A new target satellite resets its polarization and leaves the beacon frequency alone.
+    List(1216)->setCurrentIndex(1);
+    List(1219)->setCurrentIndex(3);
+    List(1029)->setCurrentIndex(1);
+    EXPECT_EQ(FieldText(1217), "W030.00");
+    EXPECT_EQ(List(1219)->currentIndex(), 0);
+    EXPECT_EQ(FieldText(1011), "1600.000");
+    EXPECT_EQ(FieldText(1215), "W030.00");
+}
+
+TEST_F(SearchPageTest, IndirectSearchSendsTheWorkedExample) {
+    directory_.WriteFile("satinfo.ini", kTwoSatellites);
+    CreatePage();
+    Choose(true, 0, 0, 1, 1);
+    PressSaveAndSearch();
+
+    const Bytes expected = WithHeader({0x1C, 0x81, 0x00, 0x45, 0x31, 0x30, 0x35, 0x2E, 0x35, 0x30,
+                                       0x48, 0x31, 0x30, 0x30, 0x30, 0x2E, 0x30, 0x30, 0x30, 0x02,
+                                       0x01, 0x57, 0x30, 0x33, 0x30, 0x2E, 0x30, 0x30, 0x56, 0xA3});
+    EXPECT_EQ(antenna_.Read(kSearchFrameSize), expected);
+    EXPECT_TRUE(antenna_.NothingWritten());
+    EXPECT_TRUE(messages_.messages.empty());
+    EXPECT_EQ(console_.returnCount, 1);
+    // The choices stay for the next search.
+    EXPECT_TRUE(Control<QRadioButton>(1202)->isChecked());
+    EXPECT_EQ(List(1029)->currentIndex(), 1);
+    // Despite the button's caption, nothing is saved.
+    EXPECT_EQ(directory_.ReadFile("satinfo.ini"), kTwoSatellites);
+}
+
+// Which choices are refused, and with which message, before anything is written.
+struct SearchCase {
+    const char* name;
+    bool indirect;
+    int source;
+    int sourcePolarization;
+    int target;
+    int targetPolarization;
+    int refusal;  // 0: the frame is sent
+};
+
+TEST_F(SearchPageTest, RefusalsComeBeforeAnythingIsWritten) {
+    directory_.WriteFile("satinfo.ini", kTwoSatellites);
+    CreatePage();
+    const SearchCase cases[] = {
+        {"indirect linear to circular", true, 0, 0, 1, 2, 3012},
+        {"indirect circular to linear", true, 0, 3, 1, 1, 3012},
+        {"indirect same satellite, other linear", true, 0, 0, 0, 1, 0},
+        {"indirect same satellite and polarization", true, 0, 2, 0, 2, 3013},
+        {"indirect same satellite, other circular", true, 0, 2, 0, 3, 0},
+        {"indirect two satellites, same polarization", true, 0, 1, 1, 1, 0},
+        {"direct is not validated", false, 0, 0, 0, 0, 0},
+        {"direct linear to circular", false, 1, 1, 0, 3, 0},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.messages.clear();
+        console_.returnCount = 0;
+        Choose(c.indirect, c.source, c.sourcePolarization, c.target, c.targetPolarization);
+        PressSaveAndSearch();
+        if (c.refusal != 0) {
+            ASSERT_EQ(MessageIds(), std::vector<int>{c.refusal});
+            EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Error);
+            EXPECT_EQ(messages_.messages[0].caption, "错误");
+            EXPECT_EQ(console_.returnCount, 0);
+            EXPECT_TRUE(antenna_.NothingWritten());
+            continue;
+        }
+        EXPECT_TRUE(messages_.messages.empty());
+        EXPECT_EQ(console_.returnCount, 1);
+        const Bytes frame = antenna_.Read(kSearchFrameSize);
+        ASSERT_EQ(frame.size(), kSearchFrameSize);
+        EXPECT_EQ(frame[8], c.source);
+        EXPECT_EQ(frame[16], "HVLR"[c.sourcePolarization]);
+        EXPECT_EQ(frame[25], c.indirect ? 0x02 : 0x01);
+        EXPECT_EQ(frame[26], c.target);
+        EXPECT_EQ(frame[34], "HVLR"[c.targetPolarization]);
+    }
+}
+
+TEST_F(SearchPageTest, ClosedPortIsReportedFirst) {
+    directory_.WriteFile("satinfo.ini", kTwoSatellites);
+    CreatePage(false);
+    // These choices would also be refused as the same target.
+    Choose(true, 0, 2, 0, 2);
+    PressSaveAndSearch();
+    EXPECT_EQ(MessageIds(), std::vector<int>{3005});
+    EXPECT_EQ(messages_.messages[0].text, "请首先打开串口！");
+    EXPECT_EQ(console_.returnCount, 0);
+    EXPECT_TRUE(antenna_.NothingWritten());
+}
+
+TEST_F(SearchPageTest, CatalogueChangeResetsThePage) {
+    directory_.WriteFile("satinfo.ini", kTwoSatellites);
+    CreatePage();
+    Choose(true, 1, 1, 1, 0);
+
+    directory_.WriteFile("satinfo.ini",
+                         "[C]\r\nsatpstn=E087.50\r\nhpol=1250.000\r\nvpol=1260.000\r\n" +
+                             std::string(kTwoSatellites));
+    console_.CatalogueChanged();
+
+    EXPECT_EQ(console_.SatelliteNames(), (std::vector<std::string>{"C", "A", "B"}));
+    EXPECT_TRUE(Control<QRadioButton>(1201)->isChecked());
+    EXPECT_FALSE(Control<QRadioButton>(1202)->isChecked());
+    for (const int id : {1214, 1029}) {
+        ASSERT_EQ(List(id)->count(), 3) << id;
+        EXPECT_EQ(List(id)->itemText(0), "C");
+        EXPECT_EQ(List(id)->currentIndex(), 0);
+    }
+    EXPECT_EQ(List(1216)->currentIndex(), 0);
+    EXPECT_EQ(List(1219)->currentIndex(), 0);
+    EXPECT_EQ(List(1216)->count(), 4);
+    EXPECT_EQ(FieldText(1215), "E087.50");
+    EXPECT_EQ(FieldText(1217), "E087.50");
+    EXPECT_EQ(FieldText(1011), "1250.000");
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(SearchPageTest, TextTooShortIsAnInvalidArgument) {
+    directory_.WriteFile("satinfo.ini", kTwoSatellites);
+    CreatePage();
+    // B has no lpol, so the beacon frequency is empty.
+    Choose(true, 1, 2, 0, 3);
+    ASSERT_EQ(FieldText(1011), "");
+    PressSaveAndSearch();
+
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    const MessageRequest& message = messages_.messages[0];
+    EXPECT_EQ(message.text, QString::fromLocal8Bit(std::strerror(EINVAL)));
+    EXPECT_EQ(message.caption, "错误");
+    EXPECT_EQ(message.icon, MessageIcon::Error);
+    EXPECT_EQ(console_.returnCount, 0);
+    EXPECT_TRUE(antenna_.NothingWritten());
+}
+
+TEST_F(SearchPageTest, BlanksAroundTheTextsAreNotSent) {
+    // Values a hand-edited file may carry: the fields show them as stored, the frame does not.
+    directory_.WriteFile("satinfo.ini", "[A]\r\nsatpstn=E105.50 \r\nhpol= 1000.000\r\n");
+    CreatePage();
+    PressSaveAndSearch();
+    const Bytes frame = antenna_.Read(kSearchFrameSize);
+    ASSERT_EQ(frame.size(), kSearchFrameSize);
+    EXPECT_EQ(std::string(frame.begin() + 9, frame.begin() + 16), "E105.50");
+    EXPECT_EQ(std::string(frame.begin() + 17, frame.begin() + 25), "1000.000");
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(SearchPageTest, WithoutSatellitesTheNumbersAreFF) {
+    CreatePage();
+    // No file: nothing to choose, and nothing to send either.
+    EXPECT_EQ(List(1214)->count(), 0);
+    EXPECT_EQ(List(1216)->count(), 0);
+    EXPECT_TRUE(console_.SatelliteNames().empty());
+    EXPECT_FALSE(std::filesystem::exists(directory_.path() / "satinfo.ini"));
+    PressSaveAndSearch();
+    EXPECT_EQ(messages_.messages.size(), 1u);
+    EXPECT_TRUE(antenna_.NothingWritten());
+
+    // A file put in place later is picked up at the next reload.
+    messages_.messages.clear();
+    directory_.WriteFile("satinfo.ini", kTwoSatellites);
+    console_.CatalogueChanged();
+    EXPECT_EQ(List(1214)->count(), 2);
+
+    // After the last satellite is gone, the fields keep what they showed and the numbers are FF.
+    directory_.WriteFile("satinfo.ini", "");
+    console_.CatalogueChanged();
+    EXPECT_EQ(List(1214)->count(), 0);
+    EXPECT_EQ(List(1029)->count(), 0);
+    EXPECT_EQ(FieldText(1215), "E105.50");
+    EXPECT_EQ(FieldText(1011), "1000.000");
+    PressSaveAndSearch();
+    const Bytes frame = antenna_.Read(kSearchFrameSize);
+    ASSERT_EQ(frame.size(), kSearchFrameSize);
+    EXPECT_EQ(frame[8], 0xFF);
+    EXPECT_EQ(frame[26], 0xFF);
+    EXPECT_EQ(frame[25], 0x01);
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(SearchPageTest, SatellitesBeyondTheLinkNumbersAreRefused) {
+    std::string catalogue;
+    for (int i = 0; i < 258; ++i) {
+        catalogue += "[S" + std::to_string(i) + "]\r\nsatpstn=E100.00\r\nhpol=1000.000\r\n";
+    }
+    directory_.WriteFile("satinfo.ini", catalogue);
+    CreatePage();
+    ASSERT_EQ(List(1214)->count(), 258);
+
+    struct Case {
+        int source;
+        int target;
+        bool refused;
+    };
+    for (const Case c : {Case{256, 0, true}, Case{0, 257, true}, Case{255, 254, false}}) {
+        SCOPED_TRACE(std::to_string(c.source) + " to " + std::to_string(c.target));
+        messages_.messages.clear();
+        Choose(false, c.source, 0, c.target, 0);
+        PressSaveAndSearch();
+        if (c.refused) {
+            EXPECT_EQ(MessageIds(), std::vector<int>{5000});
+            EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Error);
+            EXPECT_TRUE(antenna_.NothingWritten());
+            continue;
+        }
+        EXPECT_TRUE(messages_.messages.empty());
+        const Bytes frame = antenna_.Read(kSearchFrameSize);
+        ASSERT_EQ(frame.size(), kSearchFrameSize);
+        EXPECT_EQ(frame[8], c.source);
+        EXPECT_EQ(frame[26], c.target);
+    }
+    EXPECT_FALSE(StringTable::Text(5000, Language::Chinese).empty());
+    EXPECT_FALSE(StringTable::Text(5000, Language::English).empty());
+}
+
+TEST_F(SearchPageTest, ReturnShowsTheStatusPage) {
+    directory_.WriteFile("satinfo.ini", kTwoSatellites);
+    CreatePage();
+    QTest::mouseClick(Control<QPushButton>(1213), Qt::LeftButton);
+    EXPECT_EQ(console_.returnCount, 1);
+    EXPECT_TRUE(antenna_.NothingWritten());
+}
+
+}  // namespace
+}  // namespace velmora

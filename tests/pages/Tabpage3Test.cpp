@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pages/PageSupport.h"
+#include "pages/Tabpage3.h"
+#include "resources/StringTable.h"
+#include "tests/pages/TestConsoleWindow.h"
+#include "tests/support/FakeAntennaPort.h"
+
+namespace velmora {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing::FakeAntennaPort;
+using testing::MessageRecorder;
+using testing::PortsDirectory;
+using testing::TestConsoleWindow;
+
+constexpr unsigned kComNumber = 9;
+constexpr std::size_t kMoveFrameSize = 17;
+
+// The 17 bytes of a manual move, summed here independently of the frame builder.
+Bytes MoveFrame(std::uint8_t code, const std::string& step) {
+    Bytes frame = {'$', 't', 'a', 'v', 'i', 'x', 0x09, code};
+    frame.insert(frame.end(), step.begin(), step.end());
+    frame.insert(frame.end(), 4, kManualMoveFiller);
+    unsigned sum = 0;
+    for (std::size_t i = 6; i < frame.size(); ++i) {
+        sum += frame[i];
+    }
+    frame.push_back(static_cast<std::uint8_t>(sum));
+    return frame;
+}
+
+class ManualPageTest : public ::testing::Test {
+  protected:
+    void SetUp() override { StringTable::Load(Language::Chinese); }
+    void TearDown() override { StringTable::Load(Language::English); }
+
+    void CreatePage(bool openPort = true) {
+        if (openPort) {
+            ASSERT_TRUE(console_.OpenPort(kComNumber));
+        }
+        page_ = std::make_unique<Tabpage3>(console_);
+    }
+
+    template <typename T>
+    T* Control(int id) {
+        T* control = FindControl<T>(page_.get(), id);
+        EXPECT_NE(control, nullptr) << "control " << id;
+        return control;
+    }
+    QSlider* Slider() { return Control<QSlider>(1021); }
+    QString StepText() { return Control<QLineEdit>(1028)->text(); }
+    void Click(int id) { QTest::mouseClick(Control<QAbstractButton>(id), Qt::LeftButton); }
+    bool Enabled(int id) { return Control<QWidget>(id)->isEnabled(); }
+
+    std::vector<int> MessageIds() const {
+        std::vector<int> ids;
+        for (const MessageRequest& message : messages_.messages) {
+            ids.push_back(message.textId);
+        }
+        return ids;
+    }
+
+    PortsDirectory ports_;
+    FakeAntennaPort antenna_{ports_, kComNumber};
+    MessageRecorder messages_;
+    TestConsoleWindow console_;
+    std::unique_ptr<Tabpage3> page_;
+};
+
+TEST_F(ManualPageTest, StartsOnTheAzimuthAxisWithOneDegree) {
+    CreatePage();
+    EXPECT_TRUE(Control<QRadioButton>(1301)->isChecked());
+    EXPECT_FALSE(Control<QRadioButton>(1302)->isChecked());
+    EXPECT_FALSE(Control<QRadioButton>(1303)->isChecked());
+    QSlider* slider = Slider();
+    EXPECT_EQ(slider->orientation(), Qt::Horizontal);
+    EXPECT_EQ(slider->minimum(), 1);
+    EXPECT_EQ(slider->maximum(), 200);
+    EXPECT_EQ(slider->tickInterval(), 20);
+    EXPECT_NE(slider->tickPosition(), QSlider::NoTicks);
+    EXPECT_EQ(slider->pageStep(), 10);
+    EXPECT_EQ(slider->value(), 10);
+    EXPECT_EQ(StepText(), "1.0");
+    EXPECT_TRUE(Control<QLineEdit>(1028)->isReadOnly());
+    EXPECT_TRUE(Enabled(1309));
+    EXPECT_TRUE(Enabled(1310));
+    EXPECT_FALSE(Enabled(1311));
+    EXPECT_FALSE(Enabled(1312));
+    EXPECT_EQ(Control<QPushButton>(1311)->text(), "俯仰上");
+    EXPECT_EQ(Control<QGroupBox>(1300)->title(), "控制轴选择");
+
+    // One press, one frame, byte for byte: AzimuthCw of 01.0 with the filler.
+    Click(1309);
+    EXPECT_EQ(antenna_.Read(kMoveFrameSize), (Bytes{'$', 't', 'a', 'v', 'i', 'x', 0x09, 0x84, '0',
+                                                    '1', '.', '0', 0xAA, 0xAA, 0xAA, 0xAA, 0xF4}));
+    EXPECT_TRUE(antenna_.NothingWritten());
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(ManualPageTest, StepAngleShownAndSent) {
+    CreatePage();
+    struct Case {
+        int position;
+        const char* shown;
+        const char* sent;  // nullptr: only the text is checked
+    };
+    const Case cases[] = {
+        {1, "0.1", "00.1"},    {37, "3.7", nullptr},   {38, "3.9", "03.9"},
+        {39, "3.9", nullptr},  {76, "7.7", "07.7"},    {99, "9.9", "09.9"},
+        {100, "10.0", "10.0"}, {114, "11.5", nullptr}, {125, "12.5", "12.5"},
+        {190, "19.1", "19.1"}, {199, "19.9", nullptr}, {200, "20.0", "20.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        Slider()->setValue(c.position);
+        EXPECT_EQ(StepText(), c.shown);
+        if (c.sent != nullptr) {
+            Click(1309);
+            EXPECT_EQ(antenna_.Read(kMoveFrameSize), MoveFrame(0x84, c.sent));
+        }
+    }
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(ManualPageTest, EveryWayOfMovingTheSliderUpdatesTheStep) {
+    CreatePage(false);
+    QSlider* slider = Slider();
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    EXPECT_EQ(StepText(), "2.0");
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(StepText(), "2.1");
+    QTest::keyClick(slider, Qt::Key_End);
+    EXPECT_EQ(StepText(), "20.0");
+    QTest::keyClick(slider, Qt::Key_Home);
+    EXPECT_EQ(StepText(), "0.1");
+    slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(StepText(), "1.1");
+    // Dragging moves the position with tracking on, so the text follows while dragging.
+    EXPECT_TRUE(slider->hasTracking());
+    slider->setSliderDown(true);
+    slider->setSliderPosition(152);
+    EXPECT_EQ(StepText(), "15.3");
+    slider->setSliderDown(false);
+}
+
+TEST_F(ManualPageTest, AxisChoosesButtonsAndCommands) {
+    CreatePage();
+    struct Case {
+        int axis;
+        int button;
+        std::uint8_t code;
+    };
+    const Case cases[] = {
+        {1303, 1310, 0x89}, {1303, 1309, 0x88}, {1302, 1311, 0x86},
+        {1302, 1312, 0x87}, {1301, 1310, 0x85}, {1301, 1309, 0x84},
+    };
+    Slider()->setValue(55);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        Click(c.axis);
+        const bool elevation = c.axis == 1302;
+        EXPECT_EQ(Enabled(1309), !elevation);
+        EXPECT_EQ(Enabled(1310), !elevation);
+        EXPECT_EQ(Enabled(1311), elevation);
+        EXPECT_EQ(Enabled(1312), elevation);
+        Click(c.button);
+        EXPECT_EQ(antenna_.Read(kMoveFrameSize), MoveFrame(c.code, "05.5"));
+    }
+    EXPECT_TRUE(antenna_.NothingWritten());
+    EXPECT_TRUE(messages_.messages.empty());
+    // Switching axes keeps the step.
+    EXPECT_EQ(StepText(), "5.5");
+}
+
+TEST_F(ManualPageTest, ClosedPortIsReportedByEveryDirection) {
+    CreatePage(false);
+    for (const int axis : {1301, 1302, 1303}) {
+        Click(axis);
+        for (auto handler : {&Tabpage3::OnClockwise, &Tabpage3::OnCounterClockwise,
+                             &Tabpage3::OnElevationUp, &Tabpage3::OnElevationDown}) {
+            messages_.messages.clear();
+            (page_.get()->*handler)();
+            ASSERT_EQ(MessageIds(), std::vector<int>{3005}) << axis;
+            EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Error);
+            EXPECT_EQ(messages_.messages[0].caption, "错误");
+        }
+    }
+    EXPECT_TRUE(antenna_.NothingWritten());
+}
+
+TEST_F(ManualPageTest, HandlersGuardTheAxis) {
+    CreatePage();
+    Click(1302);
+    for (auto handler : {&Tabpage3::OnClockwise, &Tabpage3::OnCounterClockwise}) {
+        messages_.messages.clear();
+        (page_.get()->*handler)();
+        EXPECT_EQ(MessageIds(), std::vector<int>{3015});
+    }
+    for (const int axis : {1301, 1303}) {
+        Click(axis);
+        for (auto handler : {&Tabpage3::OnElevationUp, &Tabpage3::OnElevationDown}) {
+            messages_.messages.clear();
+            (page_.get()->*handler)();
+            EXPECT_EQ(MessageIds(), std::vector<int>{3014}) << axis;
+        }
+    }
+    EXPECT_TRUE(antenna_.NothingWritten());
+}
+
+TEST_F(ManualPageTest, OnePressSendsOneFrame) {
+    CreatePage();
+    for (const int id : {1309, 1310, 1311, 1312}) {
+        EXPECT_FALSE(Control<QPushButton>(id)->autoRepeat()) << id;
+    }
+    QPushButton* clockwise = Control<QPushButton>(1309);
+    QTest::mousePress(clockwise, Qt::LeftButton);
+    QTest::qWait(300);
+    EXPECT_TRUE(antenna_.NothingWritten());
+    QTest::mouseRelease(clockwise, Qt::LeftButton);
+    EXPECT_EQ(antenna_.Read(kMoveFrameSize), MoveFrame(0x84, "01.0"));
+    EXPECT_TRUE(antenna_.NothingWritten());
+}
+
+TEST_F(ManualPageTest, StopAndReturnGoToTheMainWindow) {
+    CreatePage();
+    Click(1302);
+    Click(1313);
+    EXPECT_EQ(console_.stopCount, 1);
+    EXPECT_EQ(console_.stopOwner, page_.get());
+    Click(1314);
+    EXPECT_EQ(console_.returnCount, 1);
+    EXPECT_TRUE(antenna_.NothingWritten());
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(ManualPageTest, LiveFieldsAreReadOnlyAndNamed) {
+    StringTable::Load(Language::English);
+    CreatePage(false);
+    const std::vector<std::pair<int, QString>> live = {
+        {1147, "Real-time azimuth"},
+        {1026, "Real-time elevation"},
+        {1027, "Real-time polarization"},
+        {1315, "Signal level"},
+    };
+    for (const auto& [id, name] : live) {
+        QLineEdit* field = Control<QLineEdit>(id);
+        EXPECT_TRUE(field->isReadOnly()) << id;
+        EXPECT_TRUE(field->text().isEmpty()) << id;
+        EXPECT_EQ(field->accessibleName(), name) << id;
+    }
+    EXPECT_EQ(Control<QSlider>(1021)->accessibleName(), "Delta angle");
+    EXPECT_EQ(Control<QPushButton>(1310)->accessibleName(), "Anti-clockwise");
+    EXPECT_EQ(Control<QRadioButton>(1303)->accessibleName(), "Polarization axis");
+    for (QWidget* control : page_->findChildren<QWidget*>()) {
+        const bool isControl = qobject_cast<QAbstractButton*>(control) ||
+                               qobject_cast<QLineEdit*>(control) ||
+                               qobject_cast<QSlider*>(control) || qobject_cast<QLabel*>(control) ||
+                               qobject_cast<QGroupBox*>(control);
+        if (isControl) {
+            EXPECT_FALSE(control->accessibleName().isEmpty())
+                << control->objectName().toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmora
