@@ -16,31 +16,68 @@ struct SatelliteRecord {
     std::string rpol;
 };
 
+// Error codes of WriteValue for input that the file cannot hold faithfully. Nothing is written
+// when one is returned. They lie far above every errno value, so a caller can tell them apart
+// from a failed write and name the fault to the operator.
+// The name or the key is empty.
+inline constexpr int kRefusedEmpty = 0x20000001;
+// The name, key or value holds a line break (CR or LF) or a NUL character.
+inline constexpr int kRefusedLineBreak = 0x20000002;
+// The name holds "[" or "]", which would end or confuse its section header.
+inline constexpr int kRefusedBracketInName = 0x20000003;
+// The key holds "=", or starts with ";" or "[", so its line would read as another key, a comment
+// or a section header.
+inline constexpr int kRefusedKeySyntax = 0x20000004;
+// The name or key starts or ends with white space, which reading would take off.
+inline constexpr int kRefusedBlanks = 0x20000005;
+// The name, key or value is not valid UTF-8 or holds a character that GBK cannot represent.
+inline constexpr int kRefusedNotGbk = 0x20000006;
+// The name or the value is longer than 259 bytes once encoded as GBK.
+inline constexpr int kRefusedTooLong = 0x20000007;
+
 // Accessor of a satinfo.ini file. It holds no copy of the data: every operation reads or rewrites
-// the file as it is at that moment. Texts are UTF-8; the file is GBK.
+// the file as it is at that moment, and no file stays open between operations. Texts are UTF-8;
+// the file is GBK with CR LF line ends, in the private-profile form described in ProfileFile.h.
+// Section names and keys match without regard to ASCII letter case. Not thread-safe: one
+// accessor is used from the user-interface thread only; other programs may change the file
+// between two calls.
 class SatelliteCatalogue {
-public:
-    // 0 when a file exists at `path` (the accessor now uses it); 1 when none exists (the path in
-    // use stays as it was, empty at first).
+  public:
+    // 0 when a file (or anything else) exists at `path`: the accessor now uses it. 1 when nothing
+    // exists there: the path in use stays as it was, empty at first. Creates nothing.
     int Bind(const std::string& path);
 
-    // Replaces `names` with the section names in file order; returns their number.
+    // Replaces `names` with the section names in file order and returns their number. At most
+    // what fits into 2048 bytes (each name as GBK plus a zero byte, and one zero byte more) is
+    // listed; the names after the first one that does not fit are left out, and that one too.
+    // 0 names while unbound or when the file is missing or unreadable. A name that a file made
+    // elsewhere holds beyond 259 bytes is listed, read and deleted like any other, but WriteValue
+    // refuses it; a name with bytes that are not GBK is listed with U+FFFD in their place.
     int ListNames(std::vector<std::string>& names);
 
-    // The value of `key` in section `name`; empty text when either is missing.
+    // The value of `key` in section `name` (first section of that name), at most 259 GBK bytes;
+    // empty text when either is missing, while unbound, or when the file cannot be read.
     std::string ReadValue(const std::string& name, const std::string& key);
 
-    // 0 written; 1 not written because `create` is false and the key is absent; otherwise an
-    // error code (an errno value, or one of the kRefused codes below) and the file is unchanged.
+    // Sets `key` in section `name` to `value`, in place when the key exists, otherwise added to
+    // the section, and a missing section appended at the end of the file. With `create` false a
+    // key that is absent (or whose value is "!*&*none-value*&!*") is not written and 1 is
+    // returned. A missing file at the bound path is created with just this key.
+    // Returns 0 written; 1 as above; a kRefused code (input checked first); ENOENT while no file
+    // has ever been bound; otherwise the errno value of the failed read or write. Whenever the
+    // result is not 0 the file is unchanged.
     int WriteValue(const std::string& name, const std::string& key, const std::string& value,
                    bool create);
 
-    // 0 done (also when there is no such section); otherwise an errno value.
+    // Removes the first section called `name` with all its lines. 0 done, also when there is no
+    // such section or no file (nothing is written then); ENOENT while no file has ever been
+    // bound; otherwise the errno value of the failed read or write, with the file unchanged.
     int DeleteSatellite(const std::string& name);
 
+    // The bound path; empty until a Bind has succeeded.
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 

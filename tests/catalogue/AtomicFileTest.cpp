@@ -1,0 +1,86 @@
+#include "catalogue/AtomicFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "tests/catalogue/CatalogueTestFiles.h"
+
+namespace velmora {
+namespace {
+
+class AtomicFileTest : public CatalogueDirectory {};
+
+mode_t ModeOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return status.st_mode & 07777;
+}
+
+TEST_F(AtomicFileTest, ReplacesContentsAndKeepsPermissions) {
+    const std::string path = PathOf("satinfo.ini");
+    WriteBytes(path, "old contents that are longer than the new ones");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    EXPECT_EQ(AtomicFile::Replace(path, "new"), 0);
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(AtomicFileTest, CreatesAMissingFileWithTheUmask) {
+    const std::string path = PathOf("satinfo.ini");
+    const mode_t previous = ::umask(027);
+    EXPECT_EQ(AtomicFile::Replace(path, "[A]\r\n"), 0);
+    ::umask(previous);
+    EXPECT_EQ(ReadBytes(path), "[A]\r\n");
+    EXPECT_EQ(ModeOf(path), 0640u);
+}
+
+TEST_F(AtomicFileTest, WritesThroughSymbolicLinks) {
+    std::filesystem::create_directory(directory_ / "data");
+    const std::string target = PathOf("data/catalogue.ini");
+    WriteBytes(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0604), 0);
+    // A relative link to a relative link.
+    std::filesystem::create_symlink("data/catalogue.ini", directory_ / "inner");
+    std::filesystem::create_symlink("inner", directory_ / "satinfo.ini");
+    EXPECT_EQ(AtomicFile::Replace(PathOf("satinfo.ini"), "new"), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(directory_ / "satinfo.ini"));
+    EXPECT_TRUE(std::filesystem::is_symlink(directory_ / "inner"));
+    EXPECT_EQ(ReadBytes(target), "new");
+    EXPECT_EQ(ModeOf(target), 0604u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory_ / "data"),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(AtomicFileTest, LinkLoopIsAnError) {
+    std::filesystem::create_symlink("b", directory_ / "a");
+    std::filesystem::create_symlink("a", directory_ / "b");
+    EXPECT_EQ(AtomicFile::Replace(PathOf("a"), "x"), ELOOP);
+    EXPECT_EQ(EntryCount(), 2u);
+}
+
+TEST_F(AtomicFileTest, ReadsOnlyRegularFiles) {
+    std::string bytes = "left over";
+    EXPECT_EQ(AtomicFile::Read(PathOf("missing"), bytes), ENOENT);
+    EXPECT_EQ(bytes, "");
+    EXPECT_EQ(AtomicFile::Read(directory_.string(), bytes), EISDIR);
+    // A FIFO without a writer would block an ordinary open for ever.
+    const std::string fifo = PathOf("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(AtomicFile::Read(fifo, bytes), EINVAL);
+    EXPECT_EQ(AtomicFile::Replace(fifo, "x"), EINVAL);
+
+    const std::string binary("\0\r\n\xFF", 4);
+    WriteBytes(PathOf("file"), binary);
+    EXPECT_EQ(AtomicFile::Read(PathOf("file"), bytes), 0);
+    EXPECT_EQ(bytes, binary);
+}
+
+}  // namespace
+}  // namespace velmora
