@@ -49,12 +49,12 @@ std::uint8_t Checksum(const std::uint8_t* bytes, std::size_t length);
 
 // One complete outgoing frame, LEN + 8 bytes, ready for WriteToPort.
 class CommandFrame {
-public:
+  public:
     const std::uint8_t* data() const { return bytes_.data(); }
     std::size_t size() const { return size_; }
     std::span<const std::uint8_t> bytes() const { return {bytes_.data(), size_}; }
 
-private:
+  private:
     friend class CommandFrameWriter;
     std::array<std::uint8_t, kMaxCommandFrameSize> bytes_{};
     std::size_t size_ = 0;
@@ -64,6 +64,11 @@ private:
 // characters; a longer text is kept as it is. 5.5 with 2 decimals and width 6 gives "005.50".
 std::string ZeroFilledNumber(double value, int decimals, std::size_t width);
 
+// The builders below take inputs that the pages have already validated. A code that the builder
+// does not make, or a value that does not fit its field, is a programming error of the caller and
+// throws std::invalid_argument rather than send a frame that commands something else. All of them
+// may be called from any thread; they keep no state.
+
 // Commands without data (Stop, Stow, CompassCalStart, CompassCalEnd, AutoSearch, CompassEnable,
 // CompassDisable): the ten bytes header, 0x02, CODE, 0xAA, SUM. Any other code is a caller error.
 CommandFrame BuildSimpleCommand(CommandCode code);
@@ -71,14 +76,23 @@ CommandFrame BuildSimpleCommand(CommandCode code);
 // Manual moves (AzimuthCw ... PolarizationCcw), 17 bytes. `sliderPosition` is the step angle in
 // tenths of a degree (1 to 200) and `stepText` the text shown for it ("1.0", "12.5"), already
 // trimmed. Below position 100 the field is "0" and the first three characters of the text,
-// otherwise the first four. Bytes 12 to 15 hold kManualMoveFiller.
+// otherwise the first four; a text shorter than that is a caller error. Bytes 12 to 15 hold
+// kManualMoveFiller.
+//
+// The controller reads only the step angle of a manual move, so bytes 12 to 15 carry no value.
+// They are filled with 0xAA, the filler that commands without data already send: the controller
+// sees no filler byte on the link other than the one it knows, the bytes can never be mistaken for
+// step-angle digits or letters when a frame is read in a capture, and the frame stays the same for
+// the same step, so LEN and the checksum are reproducible.
 inline constexpr std::uint8_t kManualMoveFiller = 0xAA;
 CommandFrame BuildManualMove(CommandCode code, int sliderPosition, std::string_view stepText);
 
-// SetLocation, 22 bytes. Longitude 0.1 to 180 and latitude 0.1 to 90, already range-tested.
+// SetLocation, 22 bytes. Longitude 0.1 to 180 and latitude 0.1 to 90 degrees, already
+// range-tested; east and north select the hemisphere letters "E"/"W" and "N"/"S".
 CommandFrame BuildSetLocation(bool east, double longitude, bool north, double latitude);
 
-// SetAzimuthOffset, SetElevationOffset or SetPolarizationOffset, 15 bytes; angle 0.01 to 90.
+// SetAzimuthOffset, SetElevationOffset or SetPolarizationOffset, 15 bytes; angle 0.01 to 90
+// degrees, sent as "+" and "%2.2f" left-filled with '0' to five characters.
 CommandFrame BuildCompensation(CommandCode code, double angle);
 
 enum class SearchMode : std::uint8_t { Direct = 0x01, Indirect = 0x02 };
@@ -97,9 +111,10 @@ struct SearchRequest {
     Polarization targetPolarization = Polarization::Horizontal;
 };
 
-// SearchTarget, 36 bytes. A text exactly one character short of its field ends in 0x00; when a
-// text is shorter still the command is abandoned and nothing is returned (the caller reports the
-// invalid-argument error, EINVAL).
+// SearchTarget, 36 bytes. Position texts fill their field from their second character (six
+// bytes), the frequency text from its first (eight bytes); longer texts are cut. A text exactly one
+// character short of its field ends in 0x00; when a text is shorter still the command is abandoned
+// and nothing is returned (the caller reports the invalid-argument error, EINVAL).
 std::optional<CommandFrame> BuildSearchTarget(const SearchRequest& request);
 
 }  // namespace velmora

@@ -78,12 +78,17 @@ public:
 // Gives the time stamp of a line, "%Y-%m-%d %H:%M:%S".
 using TimeStampSource = std::function<std::string()>;
 
-// The local time now, "%Y-%m-%d %H:%M:%S".
+// The local time now, "%Y-%m-%d %H:%M:%S". Safe on any thread.
 std::string LocalTimeStamp();
 
 // Decodes one valid frame and reports what it shows to `sink`. `satelliteNames` are the catalogue's
-// names in file order; `strings` is the table of the loaded language. Unknown report types, codes
-// and letters report nothing. Keeps no state between frames.
+// names in file order, already UTF-8; `strings` is the table of the loaded language. Text fields
+// of the frame are read in the console's code page (GBK), so every text given to the sink is
+// UTF-8. The clock is read at most once per frame, and only when a line is time-stamped; an empty
+// `timeStamp` means LocalTimeStamp. The signal bar gets the leading number of the signal text times
+// 100 truncated toward zero, held to the range of int. Unknown report types, codes and letters
+// report nothing. Keeps no state between frames; the sink is called on the calling thread, and any
+// thread may decode as long as the sink and the names are not changed meanwhile.
 void DecodeStatusFrame(const StatusFrame& frame, const std::vector<std::string>& satelliteNames,
                        const StringTable& strings, const TimeStampSource& timeStamp,
                        StatusSink& sink);

@@ -50,6 +50,9 @@ enum class ReportType : std::uint8_t {
     CompassMode = 48,
 };
 
+// The type's name as written above ("CurrentAzimuth"); nullptr for a value that is no type in use.
+const char* ReportTypeName(std::uint8_t type);
+
 // The frame's text: its bytes from byte 0 up to, not including, the first zero byte (all 16 when
 // there is none). The view points into `frame`.
 std::string_view FrameText(const StatusFrame& frame);
@@ -59,5 +62,9 @@ std::uint8_t StatusChecksum(const StatusFrame& frame);
 
 // True when "#tavix" occurs somewhere in the frame's text and byte 15 is the checksum.
 bool ValidateFrame(const StatusFrame& frame);
+
+// A report as the controller sends it: "#tavix", `type`, the first eight bytes of `data` (zero
+// bytes where `data` is shorter) and the checksum. For the simulator, tests and tools.
+StatusFrame BuildStatusFrame(std::uint8_t type, std::string_view data);
 
 }  // namespace velmora

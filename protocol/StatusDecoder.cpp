@@ -1,0 +1,490 @@
+#include "protocol/StatusDecoder.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <ctime>
+#include <optional>
+#include <string_view>
+
+#include "protocol/Polarization.h"
+#include "resources/GbkCodec.h"
+
+namespace velmora {
+namespace {
+
+// Frame positions of the report data.
+constexpr std::size_t kCodeOffset = 7;
+constexpr std::size_t kWorkingStateOffset = 8;
+constexpr std::size_t kAngleBegin = 7;
+constexpr std::size_t kAngleLength = 6;
+constexpr std::size_t kOrbitDigitsBegin = 8;
+constexpr std::size_t kOrbitDigitsLength = 6;
+constexpr std::size_t kRotationBegin = 8;
+constexpr std::size_t kRotationLength = 3;
+
+// String ids of the texts that the rules do not carry themselves.
+constexpr int kUnnamedSatellite = 3030;
+constexpr int kEast = 3016;
+constexpr int kWest = 3017;
+constexpr int kInformationCaption = 3003;
+constexpr int kOutOfRangeFirst = 3062;
+constexpr int kOutOfRangeDegrees = 3064;
+constexpr int kOutOfRangeSummary = 3065;
+constexpr int kWorkingStateBase = 4000;
+constexpr int kWorkingStateCount = 34;
+
+constexpr const char* kFieldNames[] = {
+    "SatelliteName",
+    "OrbitPosition",
+    "PolarizationMode",
+    "BeaconFrequency",
+    "Longitude",
+    "Latitude",
+    "TargetAzimuth",
+    "TargetElevation",
+    "TargetPolarization",
+    "CurrentAzimuth",
+    "CurrentElevation",
+    "CurrentPolarization",
+    "SignalLevel",
+    "CompassRoll",
+    "AzimuthCompensation",
+    "ElevationCompensation",
+    "PolarizationCompensation",
+    "CompassHeading",
+};
+static_assert(std::size(kFieldNames) == static_cast<std::size_t>(AntennaField::CompassHeading) + 1);
+
+// Texts in frames are in the console's code page; the sink gets UTF-8. Pure ASCII, which is what
+// the controller sends, needs no conversion.
+std::string ToUtf8(std::string_view bytes) {
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? std::string(bytes) : GbkToUtf8Lossy(bytes);
+}
+
+bool IsLeadingSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// The length of the decimal number at the start of `text`: sign, digits with an optional point
+// and fraction (at least one digit), then an exponent only when digits follow it. 0 when none.
+std::size_t LeadingNumberLength(std::string_view text) {
+    const auto digitsFrom = [&text](std::size_t i) {
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+        return i;
+    };
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    const std::size_t integerEnd = digitsFrom(i);
+    std::size_t digits = integerEnd - i;
+    i = integerEnd;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t fractionEnd = digitsFrom(i + 1);
+        digits += fractionEnd - (i + 1);
+        i = fractionEnd;
+    }
+    if (digits == 0) {
+        return 0;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+            ++j;
+        }
+        const std::size_t exponentEnd = digitsFrom(j);
+        if (exponentEnd > j) {
+            i = exponentEnd;
+        }
+    }
+    return i;
+}
+
+// The bar position of a signal text: its leading number times 100, truncated toward zero, held to
+// the range of int so that a huge exponent cannot overflow.
+int SignalBarPosition(std::string_view text) {
+    std::string_view number = text.substr(0, LeadingNumberLength(text));
+    if (number.empty()) {
+        return 0;
+    }
+    const bool negative = number.front() == '-';
+    if (number.front() == '+' || negative) {
+        number.remove_prefix(1);
+    }
+    double value = 0.0;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone then: a negative exponent underflowed to 0, a positive
+        // one overflowed.
+        const std::size_t exponent = number.find_first_of("eE");
+        const bool underflow = exponent != std::string_view::npos && exponent + 1 < number.size() &&
+                               number[exponent + 1] == '-';
+        value = underflow ? 0.0 : HUGE_VAL;
+    }
+    const double scaled = (negative ? -value : value) * 100.0;
+    if (scaled >= static_cast<double>(INT_MAX)) {
+        return INT_MAX;
+    }
+    if (scaled <= static_cast<double>(INT_MIN)) {
+        return INT_MIN;
+    }
+    return static_cast<int>(std::trunc(scaled));
+}
+
+// One frame under decoding, with what every rule needs.
+class Report {
+  public:
+    Report(const StatusFrame& frame, const std::vector<std::string>& satelliteNames,
+           const StringTable& strings, const TimeStampSource& timeStamp, StatusSink& sink)
+        : frame(frame),
+          names(satelliteNames),
+          strings(strings),
+          sink(sink),
+          text_(FrameText(frame)),
+          timeStampSource_(timeStamp) {}
+
+    // Text positions [begin, begin + length), shorter or empty where the text ends earlier.
+    std::string TextField(std::size_t begin, std::size_t length) const {
+        return ToUtf8(RawField(begin, length));
+    }
+
+    std::string AngleText() const { return ToUtf8(RawAngleText()); }
+
+    // Text positions 7 to 12 without leading white space; trailing characters stay.
+    std::string_view RawAngleText() const {
+        std::string_view angle = RawField(kAngleBegin, kAngleLength);
+        while (!angle.empty() && IsLeadingSpace(angle.front())) {
+            angle.remove_prefix(1);
+        }
+        return angle;
+    }
+
+    // A letter or code read as a character of the text: 0 behind the text's end.
+    char TextCharacter(std::size_t position) const {
+        return position < text_.size() ? text_[position] : '\0';
+    }
+
+    // A code byte of the frame itself, as a signed 8-bit value.
+    int SignedCode(std::size_t offset) const { return static_cast<std::int8_t>(frame[offset]); }
+
+    const std::string& Text(int id) const { return strings.Text(id); }
+
+    // The time stamp of this frame's lines; the clock is read once, so lines of one frame agree.
+    const std::string& TimeStamp() {
+        if (!timeStamp_) {
+            timeStamp_ = timeStampSource_ ? timeStampSource_() : LocalTimeStamp();
+        }
+        return *timeStamp_;
+    }
+
+    std::string StampedLine(int id) { return TimeStamp() + Text(id); }
+
+    const StatusFrame& frame;
+    const std::vector<std::string>& names;
+    const StringTable& strings;
+    StatusSink& sink;
+
+  private:
+    std::string_view RawField(std::size_t begin, std::size_t length) const {
+        return begin < text_.size() ? text_.substr(begin, length) : std::string_view();
+    }
+
+    std::string_view text_;
+    const TimeStampSource& timeStampSource_;
+    std::optional<std::string> timeStamp_;
+};
+
+struct ReportRule;
+using DecodeStep = void (*)(Report&, const ReportRule&);
+
+// What one report type does. Each rule uses only the members its step reads.
+struct ReportRule {
+    ReportType type;
+    DecodeStep decode;
+    AntennaField field = AntennaField::SatelliteName;
+    std::size_t textBegin = 0;   // Text fields: first text position.
+    std::size_t textLength = 0;  // Text fields: number of positions.
+    int textId = 0;              // Pitch prefix, or the failure text of a link report.
+    int otherTextId = 0;         // The normal text of a link report.
+    Rgb otherColour{};           // Its colour.
+};
+
+void DecodeAngleField(Report& report, const ReportRule& rule) {
+    report.sink.SetField(rule.field, report.AngleText());
+}
+
+void DecodeTextField(Report& report, const ReportRule& rule) {
+    report.sink.SetField(rule.field, report.TextField(rule.textBegin, rule.textLength));
+}
+
+void DecodeSatelliteNumber(Report& report, const ReportRule& rule) {
+    const int index = report.SignedCode(kCodeOffset);
+    const bool named = index >= 0 && static_cast<std::size_t>(index) < report.names.size();
+    report.sink.SetField(rule.field, named ? report.names[static_cast<std::size_t>(index)]
+                                           : report.Text(kUnnamedSatellite));
+}
+
+void DecodeOrbitPosition(Report& report, const ReportRule& rule) {
+    const int hemisphere = report.TextCharacter(kCodeOffset) == 'E' ? kEast : kWest;
+    report.sink.SetField(rule.field, report.Text(hemisphere) +
+                                         report.TextField(kOrbitDigitsBegin, kOrbitDigitsLength));
+}
+
+void DecodePolarizationMode(Report& report, const ReportRule& rule) {
+    const std::optional<Polarization> polarization =
+        PolarizationFromLetter(report.TextCharacter(kCodeOffset));
+    if (polarization) {
+        report.sink.SetField(rule.field, report.Text(PolarizationStringId(*polarization)));
+    }
+}
+
+void DecodeSignalLevel(Report& report, const ReportRule& rule) {
+    report.sink.SetSignalBar(SignalBarPosition(report.RawAngleText()));
+    report.sink.SetField(rule.field, report.AngleText());
+}
+
+void DecodePitch(Report& report, const ReportRule& rule) {
+    report.sink.AddLogLine(report.Text(rule.textId) + report.AngleText(), kBlue);
+}
+
+struct LockRule {
+    int code;
+    int paneText;
+    Rgb paneColour;
+    int eventText;  // 0: no event line.
+};
+
+constexpr LockRule kLockRules[] = {
+    {1, 3032, kRed, 0},
+    {2, 3032, kRed, 3033},
+    {3, 3031, kBlue, 0},
+    {4, 3032, kRed, 3034},
+};
+
+void DecodeLockState(Report& report, const ReportRule&) {
+    const int code = report.SignedCode(kCodeOffset);
+    for (const LockRule& lock : kLockRules) {
+        if (lock.code != code) {
+            continue;
+        }
+        report.sink.ShowPaneText(Pane::Lock, report.Text(lock.paneText), lock.paneColour);
+        if (lock.eventText != 0) {
+            const std::string line = report.StampedLine(lock.eventText);
+            report.sink.ShowPaneText(Pane::Event, line, kRed);
+            report.sink.AddLogLine(line, kRed);
+        }
+        return;
+    }
+}
+
+void DecodeLink(Report& report, const ReportRule& rule) {
+    constexpr int kFailure = 1;
+    if (report.SignedCode(kCodeOffset) == kFailure) {
+        const std::string line = report.StampedLine(rule.textId);
+        report.sink.ShowPaneText(Pane::Event, line, kRed);
+        report.sink.AddLogLine(line, kRed);
+    } else {
+        report.sink.AddLogLine(report.StampedLine(rule.otherTextId), rule.otherColour);
+    }
+}
+
+struct CodeText {
+    int code;
+    int textId;
+};
+
+constexpr CodeText kBeaconFaults[] = {{1, 3046}, {3, 3047}};
+
+void DecodeBeaconFault(Report& report, const ReportRule&) {
+    const int code = report.SignedCode(kCodeOffset);
+    for (const CodeText& fault : kBeaconFaults) {
+        if (fault.code == code) {
+            const std::string line = report.StampedLine(fault.textId);
+            report.sink.ShowPaneText(Pane::Event, line, kRed);
+            report.sink.AddLogLine(line, kRed);
+            return;
+        }
+    }
+}
+
+// An event of report 39. Every event shows a time-stamped line in the event pane; the rule says
+// what comes with it.
+struct EventRule {
+    int code;
+    int textId;  // The pane text; for the out-of-range events the second log line's start.
+    Rgb paneColour;
+    bool loggedRed = false;    // The pane line is logged too, in red.
+    bool information = false;  // The text alone is then shown in an information box.
+    bool outOfRange = false;   // Two red log lines and the summary line in the pane.
+};
+
+constexpr EventRule kEventRules[] = {
+    {2, 3048, kBlue},
+    {3, 3049, kBlue},
+    {4, 3050, kBlue},
+    {5, 3051, kBlue},
+    {6, 3052, kBlue},
+    {7, 3053, kBlue},
+    {8, 3054, kBlue},
+    {9, 3055, kBlue},
+    {10, 3056, kBlue},
+    {11, 3057, kBlue, true},
+    {12, 3058, kBlue},
+    {13, 3059, kBlue},
+    {14, 3060, kBlue},
+    {15, 3061, kBlue},
+    {16, 3063, kBlue, false, false, true},
+    {17, 3066, kRed, false, false, true},
+    {18, 3067, kBlue},
+    {19, 3068, kBlue},
+    {20, 3069, kBlue},
+    {21, 3070, kBlue, false, true},
+    {22, 3071, kBlue, false, true},
+    {23, 3072, kBlue},
+    {24, 3073, kBlue},
+};
+
+void DecodeEvent(Report& report, const ReportRule&) {
+    const int code = report.SignedCode(kCodeOffset);
+    const auto found = std::find_if(std::begin(kEventRules), std::end(kEventRules),
+                                    [code](const EventRule& event) { return event.code == code; });
+    if (found == std::end(kEventRules)) {
+        return;
+    }
+    const EventRule& event = *found;
+    if (event.outOfRange) {
+        report.sink.AddLogLine(report.StampedLine(kOutOfRangeFirst), kRed);
+        report.sink.AddLogLine(report.Text(event.textId) +
+                                   report.TextField(kRotationBegin, kRotationLength) +
+                                   report.Text(kOutOfRangeDegrees),
+                               kRed);
+        report.sink.ShowPaneText(Pane::Event, report.StampedLine(kOutOfRangeSummary),
+                                 event.paneColour);
+        return;
+    }
+    const std::string line = report.StampedLine(event.textId);
+    report.sink.ShowPaneText(Pane::Event, line, event.paneColour);
+    if (event.loggedRed) {
+        report.sink.AddLogLine(line, kRed);
+    }
+    if (event.information) {
+        report.sink.ShowInformation(report.Text(event.textId), report.Text(kInformationCaption));
+    }
+}
+
+void DecodeWorkingState(Report& report, const ReportRule&) {
+    const int code = report.SignedCode(kWorkingStateOffset);
+    const bool known = code >= 0 && code < kWorkingStateCount;
+    // The stamp and the state text are set apart by one blank of their own, on top of the
+    // state text's leading blank.
+    const std::string line =
+        report.TimeStamp() + " " + (known ? report.Text(kWorkingStateBase + code) : std::string());
+    report.sink.ShowPaneText(Pane::Event, line, kBlue);
+}
+
+void DecodeCompassMode(Report& report, const ReportRule&) {
+    constexpr char kEnabled = 1;
+    constexpr char kDisabled = 2;
+    const char code = report.TextCharacter(kCodeOffset);
+    if (code == kEnabled || code == kDisabled) {
+        report.sink.SetCompassEnabled(code == kEnabled);
+    }
+}
+
+constexpr ReportRule Angle(ReportType type, AntennaField field) {
+    return {type, DecodeAngleField, field};
+}
+
+constexpr ReportRule Text(ReportType type, AntennaField field, std::size_t begin,
+                          std::size_t length) {
+    return {type, DecodeTextField, field, begin, length};
+}
+
+constexpr ReportRule Link(ReportType type, int failureId, int normalId, Rgb normalColour) {
+    return {type, DecodeLink, AntennaField::SatelliteName, 0, 0, failureId, normalId, normalColour};
+}
+
+constexpr ReportRule Pitch(ReportType type, int prefixId) {
+    return {type, DecodePitch, AntennaField::SatelliteName, 0, 0, prefixId};
+}
+
+using RT = ReportType;
+using AF = AntennaField;
+
+constexpr ReportRule kReportRules[] = {
+    {RT::SatelliteNumber, DecodeSatelliteNumber, AF::SatelliteName},
+    {RT::OrbitPosition, DecodeOrbitPosition, AF::OrbitPosition},
+    {RT::PolarizationMode, DecodePolarizationMode, AF::PolarizationMode},
+    Text(RT::BeaconFrequency, AF::BeaconFrequency, 7, 8),
+    Text(RT::Longitude, AF::Longitude, 7, 7),
+    Text(RT::Latitude, AF::Latitude, 7, 7),
+    Angle(RT::TargetAzimuth, AF::TargetAzimuth),
+    Angle(RT::TargetElevation, AF::TargetElevation),
+    Angle(RT::TargetPolarization, AF::TargetPolarization),
+    Angle(RT::CurrentAzimuth, AF::CurrentAzimuth),
+    Angle(RT::CurrentElevation, AF::CurrentElevation),
+    Angle(RT::CurrentPolarization, AF::CurrentPolarization),
+    {RT::SignalLevel, DecodeSignalLevel, AF::SignalLevel},
+    {RT::LockState, DecodeLockState},
+    Link(RT::InclinometerLink, 3035, 3036, kGreen),
+    Link(RT::BeaconReceiverLink, 3037, 3038, kGreen),
+    Link(RT::GpsFix, 3039, 3040, kBlue),
+    Link(RT::CompassLink, 3041, 3042, kBlue),
+    Pitch(RT::CompassPitch, 3043),
+    Pitch(RT::InclinometerPitch, 3044),
+    Angle(RT::CompassRoll, AF::CompassRoll),
+    {RT::BeaconFrequencyFault, DecodeBeaconFault},
+    Angle(RT::AzimuthCompensation, AF::AzimuthCompensation),
+    Angle(RT::ElevationCompensation, AF::ElevationCompensation),
+    Angle(RT::PolarizationCompensation, AF::PolarizationCompensation),
+    {RT::CommandEvent, DecodeEvent},
+    Angle(RT::CompassHeading, AF::CompassHeading),
+    {RT::WorkingState, DecodeWorkingState},
+    {RT::CompassMode, DecodeCompassMode},
+};
+
+// The rule of each type byte, so that finding it costs one lookup; -1 for ignored types.
+constexpr std::array<std::int8_t, 256> kRuleByType = [] {
+    std::array<std::int8_t, 256> index{};
+    index.fill(-1);
+    for (std::size_t i = 0; i < std::size(kReportRules); ++i) {
+        index[static_cast<std::uint8_t>(kReportRules[i].type)] = static_cast<std::int8_t>(i);
+    }
+    return index;
+}();
+
+}  // namespace
+
+const char* AntennaFieldName(AntennaField field) {
+    const auto index = static_cast<std::size_t>(field);
+    return index < std::size(kFieldNames) ? kFieldNames[index] : "";
+}
+
+std::string LocalTimeStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[32];
+    const std::size_t length = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(buffer, length);
+}
+
+void DecodeStatusFrame(const StatusFrame& frame, const std::vector<std::string>& satelliteNames,
+                       const StringTable& strings, const TimeStampSource& timeStamp,
+                       StatusSink& sink) {
+    const int rule = kRuleByType[frame[kReportTypeOffset]];
+    if (rule < 0) {
+        return;
+    }
+    Report report(frame, satelliteNames, strings, timeStamp, sink);
+    kReportRules[rule].decode(report, kReportRules[rule]);
+}
+
+}  // namespace velmora

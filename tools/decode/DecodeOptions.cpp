@@ -1,0 +1,139 @@
+#include "tools/decode/DecodeOptions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+namespace velmora {
+namespace {
+
+// "YYYY-MM-DD HH:MM:SS" with month, day, hour, minute and second in their ranges.
+bool IsTimeStamp(std::string_view text) {
+    constexpr std::string_view kPattern = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != kPattern.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (kPattern[i] == 'd' ? !digit : text[i] != kPattern[i]) {
+            return false;
+        }
+    }
+    const auto number = [&text](std::size_t at) {
+        return (text[at] - '0') * 10 + text[at + 1] - '0';
+    };
+    const int month = number(5);
+    const int day = number(8);
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && number(11) <= 23 &&
+           number(14) <= 59 && number(17) <= 60;
+}
+
+// One option of the command line. A new mode (a live port, a catalogue file) is one more row and
+// one more member of DecodeOptions; the parsing loop stays as it is.
+struct OptionSpec {
+    std::string_view name;
+    bool takesValue;
+    // Applies the option; returns an error message, or an empty text when the value is good.
+    std::string (*apply)(DecodeOptions& options, std::string_view value);
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--lang", true,
+     [](DecodeOptions& options, std::string_view value) -> std::string {
+         if (value == "en") {
+             options.language = Language::English;
+         } else if (value == "zh") {
+             options.language = Language::Chinese;
+         } else {
+             return "--lang takes en or zh, not '" + std::string(value) + "'";
+         }
+         return {};
+     }},
+    {"--clock", true,
+     [](DecodeOptions& options, std::string_view value) -> std::string {
+         if (!IsTimeStamp(value)) {
+             return "--clock takes a time stamp \"YYYY-MM-DD HH:MM:SS\", not '" +
+                    std::string(value) + "'";
+         }
+         options.clock = std::string(value);
+         return {};
+     }},
+    {"--name", true,
+     [](DecodeOptions& options, std::string_view value) -> std::string {
+         options.satelliteNames.emplace_back(value);
+         return {};
+     }},
+    {"--json", false,
+     [](DecodeOptions& options, std::string_view) -> std::string {
+         options.json = true;
+         return {};
+     }},
+    {"--help", false,
+     [](DecodeOptions& options, std::string_view) -> std::string {
+         options.help = true;
+         return {};
+     }},
+};
+
+const OptionSpec* FindOption(std::string_view name) {
+    const auto found = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                    [name](const OptionSpec& spec) { return spec.name == name; });
+    return found == std::end(kOptions) ? nullptr : found;
+}
+
+}  // namespace
+
+DecodeOptionsResult ParseDecodeOptions(std::span<const char* const> arguments,
+                                       Language defaultLanguage) {
+    DecodeOptions options;
+    options.language = defaultLanguage;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
+            options.inputFiles.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        const OptionSpec* spec = FindOption(name);
+        if (spec == nullptr) {
+            return {std::nullopt, "unknown option '" + std::string(name) + "'"};
+        }
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            if (!spec->takesValue) {
+                return {std::nullopt, std::string(name) + " takes no value"};
+            }
+            value = argument.substr(equals + 1);
+        } else if (spec->takesValue) {
+            if (i + 1 == arguments.size()) {
+                return {std::nullopt, std::string(name) + " needs a value"};
+            }
+            value = arguments[++i];
+        }
+        std::string error = spec->apply(options, value);
+        if (!error.empty()) {
+            return {std::nullopt, std::move(error)};
+        }
+    }
+    return {std::move(options), {}};
+}
+
+std::string DecodeUsage() {
+    return "usage: velmora-decode [options] [FILE...]\n"
+           "Decodes antenna controller status frames the way the Velmora console does.\n"
+           "Reads the FILEs one after the other as one byte stream, or standard input.\n"
+           "  --lang en|zh      language of the texts (default: from the locale)\n"
+           "  --clock \"YYYY-MM-DD HH:MM:SS\"\n"
+           "                    time stamp of every line (default: local time at decoding)\n"
+           "  --name NAME       next satellite name of the catalogue, in order (repeatable)\n"
+           "  --json            one JSON object a line per received 16-byte block\n"
+           "  --help            this text\n";
+}
+
+}  // namespace velmora

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "resources/StringTable.h"
+
+namespace velmora {
+
+// What velmora-decode was asked to do. Every mode shares the printing options; the input fields
+// say where the bytes come from (today: files or standard input).
+struct DecodeOptions {
+    Language language = Language::English;
+    // A fixed time stamp "YYYY-MM-DD HH:MM:SS" for every line; nothing means local time at
+    // decoding.
+    std::optional<std::string> clock;
+    // The SatelliteNames list, in order, as given by repeated --name.
+    std::vector<std::string> satelliteNames;
+    bool json = false;
+    bool help = false;
+    // Files read one after the other as one stream; empty means standard input.
+    std::vector<std::string> inputFiles;
+};
+
+// The outcome of parsing: options, or the message that explains why the command line is wrong.
+struct DecodeOptionsResult {
+    std::optional<DecodeOptions> options;
+    std::string error;
+};
+
+// Parses the arguments after the program name. Options take their value as the next argument or
+// after "=" ("--lang zh", "--lang=zh"); "--" ends the options; every other argument is an input
+// file. `defaultLanguage` applies when --lang is not given.
+DecodeOptionsResult ParseDecodeOptions(std::span<const char* const> arguments,
+                                       Language defaultLanguage);
+
+// The usage text, one option a line, ending in a newline.
+std::string DecodeUsage();
+
+}  // namespace velmora

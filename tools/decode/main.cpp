@@ -1,0 +1,55 @@
+// velmora-decode: prints what the console would show for a recorded byte stream of the antenna
+// controller. Exit status: 0 at the end of the input, 2 for a wrong command line or an unreadable
+// input.
+#include <iostream>
+#include <span>
+
+#include "tools/decode/BlockPrinter.h"
+#include "tools/decode/DecodeOptions.h"
+#include "tools/decode/InputFiles.h"
+#include "tools/decode/StreamDecoder.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace velmora;
+    const DecodeOptionsResult parsed = ParseDecodeOptions(
+        std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)),
+        LanguageFromEnvironment());
+    if (!parsed.options) {
+        std::cerr << "velmora-decode: " << parsed.error << "\n"
+                  << "Try 'velmora-decode --help'.\n";
+        return kUsageError;
+    }
+    const DecodeOptions& options = *parsed.options;
+    if (options.help) {
+        std::cout << DecodeUsage();
+        return 0;
+    }
+
+    BlockPrinter::Settings settings;
+    settings.language = options.language;
+    settings.json = options.json;
+    settings.satelliteNames = options.satelliteNames;
+    if (options.clock) {
+        settings.clock = [stamp = *options.clock] { return stamp; };
+    }
+    BlockPrinter printer(std::cout, std::move(settings));
+    StreamDecoder decoder(printer);
+    const std::string error =
+        ReadInputFiles(options.inputFiles,
+                       [&decoder](std::span<const std::uint8_t> bytes) { decoder.Feed(bytes); });
+    if (!error.empty()) {
+        std::cerr << "velmora-decode: " << error << "\n";
+        return kUsageError;
+    }
+    if (decoder.pendingBytes() != 0) {
+        std::cerr << "velmora-decode: input ended inside a block (" << decoder.pendingBytes()
+                  << " of 16 bytes)\n";
+    }
+    return 0;
+}
