@@ -38,7 +38,7 @@ struct RunResult {
 
 // A scratch directory of the test, removed with it.
 class ToolTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char pattern[] = "/tmp/velmora-decode-test-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -61,8 +61,9 @@ class ToolTest : public ::testing::Test {
 
     // Runs the tool with `arguments`, `input` on standard input, and `lang` as the only locale
     // variable ("C": the default language is English).
+    // The tool runs in `workingDirectory` when one is given.
     RunResult Run(const std::vector<std::string>& arguments, const std::string& input = "",
-                  const std::string& lang = "C") {
+                  const std::string& lang = "C", const std::string& workingDirectory = "") {
         const std::string in = WriteFile("stdin", input);
         const std::string out = dir_ + "/stdout";
         const std::string err = dir_ + "/stderr";
@@ -73,6 +74,9 @@ class ToolTest : public ::testing::Test {
                                          0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
+        if (!workingDirectory.empty()) {
+            posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+        }
         std::vector<std::string> argv = {VELMORA_DECODE_PATH};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         std::vector<char*> args;
@@ -262,6 +266,32 @@ TEST_F(ToolTest, UsageErrorsExitWithTwo) {
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find("velmora-decode: " + c.message), std::string::npos) << result.err;
     }
+}
+
+// Satellite names come from --name, else --catalogue, else ./satinfo.ini in the working directory.
+TEST_F(ToolTest, SatelliteNamesFromACatalogue) {
+    // GBK "中星6A" as a Windows-written catalogue holds it.
+    const std::string catalogue = WriteFile("satinfo.ini",
+                                            "[AsiaSat 7]\r\nsatpstn=E105.50\r\n[\xd6\xd0\xd0\xc7"
+                                            "6A]\r\nsatpstn=E125.00\r\n");
+    const std::string second = Frame(10, "\x01");
+    const std::string expected =
+        "{\"block\":\"2374617669780a01000000000000005a\",\"valid\":true,\"type\":10,"
+        "\"actions\":[{\"field\":\"SatelliteName\",\"text\":\"中星6A\"}]}\n";
+    ASSERT_EQ(second.size(), 16u);
+
+    EXPECT_EQ(Run({"--json", "--catalogue", catalogue}, second).out, expected);
+    EXPECT_EQ(Run({"--json"}, second, "C", dir_).out, expected);
+    // --name wins over the working directory's file.
+    const RunResult named = Run({"--json", "--name", "A", "--name", "B"}, second, "C", dir_);
+    EXPECT_NE(named.out.find("\"text\":\"B\""), std::string::npos) << named.out;
+
+    const RunResult missing = Run({"--catalogue", dir_ + "/none.ini"}, second);
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("no catalogue file at"), std::string::npos) << missing.err;
+    const RunResult both = Run({"--catalogue", catalogue, "--name", "A"}, second);
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_EQ(both.out, "");
 }
 
 TEST_F(ToolTest, HelpAndEndOfOptions) {

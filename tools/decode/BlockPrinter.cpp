@@ -48,7 +48,7 @@ std::string Quoted(const std::string& text) {
 
 // Collects the decoder's calls in order, in both printed forms.
 class PrintingSink : public StatusSink {
-  public:
+public:
     void SetField(AntennaField field, const std::string& text) override {
         Add({{"field", AntennaFieldName(field)}, {"text", text}},
             std::string(AntennaFieldName(field)) + " = " + Quoted(text));
@@ -77,7 +77,7 @@ class PrintingSink : public StatusSink {
     Json actions = Json::array();
     std::vector<std::string> lines;
 
-  private:
+private:
     void Add(Json action, std::string line) {
         actions.push_back(std::move(action));
         lines.push_back(std::move(line));

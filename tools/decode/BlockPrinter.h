@@ -13,7 +13,7 @@ namespace velmora {
 // Validates and decodes one received block at a time, as the console does, and prints what the
 // console would show. It does not care where the blocks come from (a file, a pipe, a live port).
 class BlockPrinter {
-  public:
+public:
     struct Settings {
         Language language = Language::English;
         bool json = false;
@@ -32,7 +32,7 @@ class BlockPrinter {
     // indented line per display change. Blocks are numbered from 1 in the order printed.
     void PrintBlock(const StatusFrame& block);
 
-  private:
+private:
     std::ostream& out_;
     Settings settings_;
     StringTable strings_;

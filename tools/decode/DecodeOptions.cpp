@@ -63,6 +63,11 @@ constexpr OptionSpec kOptions[] = {
          options.satelliteNames.emplace_back(value);
          return {};
      }},
+    {"--catalogue", true,
+     [](DecodeOptions& options, std::string_view value) -> std::string {
+         options.cataloguePath = std::string(value);
+         return {};
+     }},
     {"--json", false,
      [](DecodeOptions& options, std::string_view) -> std::string {
          options.json = true;
@@ -121,6 +126,9 @@ DecodeOptionsResult ParseDecodeOptions(std::span<const char* const> arguments,
             return {std::nullopt, std::move(error)};
         }
     }
+    if (options.cataloguePath && !options.satelliteNames.empty()) {
+        return {std::nullopt, "--catalogue and --name both give the satellite names; use one"};
+    }
     return {std::move(options), {}};
 }
 
@@ -132,6 +140,8 @@ std::string DecodeUsage() {
            "  --clock \"YYYY-MM-DD HH:MM:SS\"\n"
            "                    time stamp of every line (default: local time at decoding)\n"
            "  --name NAME       next satellite name of the catalogue, in order (repeatable)\n"
+           "  --catalogue PATH  take the satellite names from a satinfo.ini file\n"
+           "                    (default without --name: ./satinfo.ini when it exists)\n"
            "  --json            one JSON object a line per received 16-byte block\n"
            "  --help            this text\n";
 }

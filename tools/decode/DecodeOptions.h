@@ -18,6 +18,8 @@ struct DecodeOptions {
     std::optional<std::string> clock;
     // The SatelliteNames list, in order, as given by repeated --name.
     std::vector<std::string> satelliteNames;
+    // A catalogue file whose section names are the SatelliteNames list, as the console reads it.
+    std::optional<std::string> cataloguePath;
     bool json = false;
     bool help = false;
     // Files read one after the other as one stream; empty means standard input.

@@ -12,7 +12,7 @@ namespace velmora {
 // Runs the console's receive framing over a byte stream and hands every delivered block to the
 // printer. The stream may arrive in pieces of any size; a block may span pieces.
 class StreamDecoder {
-  public:
+public:
     explicit StreamDecoder(BlockPrinter& printer) : printer_(printer) {}
 
     void Feed(std::span<const std::uint8_t> bytes);
@@ -20,7 +20,7 @@ class StreamDecoder {
     // Bytes of a block begun but not yet complete: 0 to 15.
     int pendingBytes() const { return assembler_.position(); }
 
-  private:
+private:
     BlockPrinter& printer_;
     FrameAssembler assembler_;
 };

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "tools/decode/BlockPrinter.h"
+#include "tools/decode/CatalogueNames.h"
 #include "tools/decode/DecodeOptions.h"
 #include "tools/decode/InputFiles.h"
 #include "tools/decode/StreamDecoder.h"
@@ -31,18 +32,25 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    std::string error;
+    std::optional<std::vector<std::string>> names = ResolveSatelliteNames(options, error);
+    if (!names) {
+        std::cerr << "velmora-decode: " << error << "\n";
+        return kUsageError;
+    }
+
     BlockPrinter::Settings settings;
     settings.language = options.language;
     settings.json = options.json;
-    settings.satelliteNames = options.satelliteNames;
+    settings.satelliteNames = std::move(*names);
     if (options.clock) {
         settings.clock = [stamp = *options.clock] { return stamp; };
     }
     BlockPrinter printer(std::cout, std::move(settings));
     StreamDecoder decoder(printer);
-    const std::string error =
-        ReadInputFiles(options.inputFiles,
-                       [&decoder](std::span<const std::uint8_t> bytes) { decoder.Feed(bytes); });
+    error = ReadInputFiles(options.inputFiles, [&decoder](std::span<const std::uint8_t> bytes) {
+        decoder.Feed(bytes);
+    });
     if (!error.empty()) {
         std::cerr << "velmora-decode: " << error << "\n";
         return kUsageError;
