@@ -1,7 +1,10 @@
 #include "tools/decode/DecodeOptions.h"
 
+#include "serial/ComPorts.h"
+
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <string_view>
 
 namespace velmora {
@@ -68,6 +71,36 @@ constexpr OptionSpec kOptions[] = {
          options.cataloguePath = std::string(value);
          return {};
      }},
+    {"--port", true,
+     [](DecodeOptions& options, std::string_view value) -> std::string {
+         options.port = ComPortNumber(std::string(value));
+         if (!options.port) {
+             return "--port takes a port name COM1 to COM255, not '" + std::string(value) + "'";
+         }
+         return {};
+     }},
+    {"--baud", true,
+     [](DecodeOptions& options, std::string_view value) -> std::string {
+         if (value == "9600") {
+             options.baudRate = 9600;
+         } else if (value == "115200") {
+             options.baudRate = 115200;
+         } else {
+             return "--baud takes 9600 or 115200, not '" + std::string(value) + "'";
+         }
+         return {};
+     }},
+    {"--frames", true,
+     [](DecodeOptions& options, std::string_view value) -> std::string {
+         unsigned long count = 0;
+         const auto [end, error] =
+             std::from_chars(value.data(), value.data() + value.size(), count);
+         if (error != std::errc() || end != value.data() + value.size() || count == 0) {
+             return "--frames takes a positive number, not '" + std::string(value) + "'";
+         }
+         options.frames = count;
+         return {};
+     }},
     {"--json", false,
      [](DecodeOptions& options, std::string_view) -> std::string {
          options.json = true;
@@ -126,6 +159,12 @@ DecodeOptionsResult ParseDecodeOptions(std::span<const char* const> arguments,
             return {std::nullopt, std::move(error)};
         }
     }
+    if (options.port && !options.inputFiles.empty()) {
+        return {std::nullopt, "--port reads the port, not files; give one or the other"};
+    }
+    if (!options.port && (options.frames || options.baudRate)) {
+        return {std::nullopt, "--baud and --frames need --port"};
+    }
     if (options.cataloguePath && !options.satelliteNames.empty()) {
         return {std::nullopt, "--catalogue and --name both give the satellite names; use one"};
     }
@@ -134,6 +173,7 @@ DecodeOptionsResult ParseDecodeOptions(std::span<const char* const> arguments,
 
 std::string DecodeUsage() {
     return "usage: velmora-decode [options] [FILE...]\n"
+           "       velmora-decode [options] --port COM<n> [--baud 9600|115200] [--frames N]\n"
            "Decodes antenna controller status frames the way the Velmora console does.\n"
            "Reads the FILEs one after the other as one byte stream, or standard input.\n"
            "  --lang en|zh      language of the texts (default: from the locale)\n"
@@ -143,6 +183,10 @@ std::string DecodeUsage() {
            "  --catalogue PATH  take the satellite names from a satinfo.ini file\n"
            "                    (default without --name: ./satinfo.ini when it exists)\n"
            "  --json            one JSON object a line per received 16-byte block\n"
+           "  --port COM<n>     live monitor: open the port as the console does and print\n"
+           "                    every block until SIGINT or SIGTERM\n"
+           "  --baud RATE       line speed of --port: 9600 (default) or 115200\n"
+           "  --frames N        with --port: stop after N blocks\n"
            "  --help            this text\n";
 }
 

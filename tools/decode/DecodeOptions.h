@@ -24,6 +24,11 @@ struct DecodeOptions {
     bool help = false;
     // Files read one after the other as one stream; empty means standard input.
     std::vector<std::string> inputFiles;
+    // Live monitor: the port COM<n> to open instead of reading files, its line speed, and the
+    // number of blocks after which to stop (nothing: until SIGINT or SIGTERM).
+    std::optional<unsigned> port;
+    std::optional<unsigned> baudRate;  // 9600 when not given
+    std::optional<unsigned long> frames;
 };
 
 // The outcome of parsing: options, or the message that explains why the command line is wrong.

@@ -1,6 +1,7 @@
 // velmora-decode: prints what the console would show for a recorded byte stream of the antenna
-// controller. Exit status: 0 at the end of the input, 2 for a wrong command line or an unreadable
-// input.
+// controller, or live for the blocks arriving at a serial port (--port). Exit status: 0 at the end
+// of the input or of the monitoring, 1 when the port cannot be opened, 2 for a wrong command line
+// or an unreadable input.
 #include <iostream>
 #include <span>
 
@@ -8,6 +9,7 @@
 #include "tools/decode/CatalogueNames.h"
 #include "tools/decode/DecodeOptions.h"
 #include "tools/decode/InputFiles.h"
+#include "tools/decode/LiveMonitor.h"
 #include "tools/decode/StreamDecoder.h"
 
 namespace {
@@ -47,6 +49,9 @@ int main(int argc, char** argv) {
         settings.clock = [stamp = *options.clock] { return stamp; };
     }
     BlockPrinter printer(std::cout, std::move(settings));
+    if (options.port) {
+        return RunLiveMonitor(options, printer);
+    }
     StreamDecoder decoder(printer);
     error = ReadInputFiles(options.inputFiles, [&decoder](std::span<const std::uint8_t> bytes) {
         decoder.Feed(bytes);

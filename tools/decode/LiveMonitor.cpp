@@ -1,0 +1,127 @@
+#include "tools/decode/LiveMonitor.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+
+#include "serial/ComPorts.h"
+#include "serial/SerialPort.h"
+
+namespace velmora {
+namespace {
+
+// The console's line settings and buffer size.
+constexpr std::uint32_t kConsoleEventMask = kEventRxChar | kEventCts;
+constexpr std::uint32_t kConsoleWriteBufferSize = 1024;
+constexpr unsigned kDefaultBaudRate = 9600;
+
+// Owns the port in place of the console's main window. Blocks are printed on the monitor thread
+// inside the hand-off, so the shared buffer is stable while it is read, exactly as in the console.
+class MonitorOwner : public SerialPortOwner {
+public:
+    MonitorOwner(BlockPrinter& printer, std::optional<unsigned long> frames, int doneEvent)
+        : printer_(printer), frames_(frames), doneEvent_(doneEvent) {}
+
+    void HandOffFrame() override {
+        if (frames_ && printed_ >= *frames_) {
+            return;
+        }
+        printer_.PrintBlock(SharedFrameBuffer());
+        if (frames_ && ++printed_ == *frames_) {
+            const std::uint64_t one = 1;
+            // The main thread stops the monitor; only it may close the port.
+            [[maybe_unused]] const ssize_t written = ::write(doneEvent_, &one, sizeof one);
+        }
+    }
+
+    void ReportError(const std::string& text) override { std::cerr << text << std::flush; }
+
+    void ServeUntil(const std::function<bool()>& finished) override {
+        std::unique_lock lock(mutex_);
+        ended_.wait(lock, finished);
+    }
+
+    void WakeOwner() override {
+        // Taking the lock orders the wake-up after ServeUntil's last test of finished().
+        std::lock_guard lock(mutex_);
+        ended_.notify_all();
+    }
+
+private:
+    BlockPrinter& printer_;
+    std::optional<unsigned long> frames_;
+    unsigned long printed_ = 0;
+    int doneEvent_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+};
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
+    const unsigned port = *options.port;
+    // Blocked before the monitor thread starts, so that the thread inherits the mask and the
+    // signals reach only the signalfd below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const Descriptor signals(signalfd(-1, &stopSignals, SFD_CLOEXEC));
+    const Descriptor done(eventfd(0, EFD_CLOEXEC));
+    if (signals.get() < 0 || done.get() < 0) {
+        std::cerr << "velmora-decode: cannot wait for signals: " << std::strerror(errno) << "\n";
+        return kLiveMonitorCannotOpen;
+    }
+
+    MonitorOwner owner(printer, options.frames, done.get());
+    SerialPort serial;
+    const std::string name = ComPortName(port);
+    const std::string device = ComPortDevice(port).value_or("no device");
+    if (!serial.Open(&owner, port, options.baudRate.value_or(kDefaultBaudRate), Parity::None, 8,
+                     StopBits::One, kConsoleEventMask, kConsoleWriteBufferSize, 0, 0, 0, 0, 0)) {
+        std::cerr << "velmora-decode: cannot open " << name << " (" << device
+                  << "): it is missing, in use or not a serial device\n";
+        return kLiveMonitorCannotOpen;
+    }
+    if (!serial.StartMonitor()) {
+        std::cerr << "velmora-decode: cannot start the monitor thread of " << name << "\n";
+        serial.Close();
+        return kLiveMonitorCannotOpen;
+    }
+    std::cerr << "velmora-decode: monitoring " << name << " (" << device << ")\n" << std::flush;
+
+    pollfd waits[] = {{signals.get(), POLLIN, 0}, {done.get(), POLLIN, 0}};
+    while (::poll(waits, 2, -1) < 0 && errno == EINTR) {
+    }
+    serial.Close();
+    return 0;
+}
+
+}  // namespace velmora
