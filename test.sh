@@ -9,3 +9,17 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The layers without Qt and their tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the serial tests under ThreadSanitizer. Any sanitizer report fails the run.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+sanitized=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_WERROR=ON -DVELMORA_WITH_QT=OFF
+           -DVELMORA_WITH_BENCHMARKS=OFF)
+cmake -S . -B build-asan "${sanitized[@]}" -DVELMORA_SANITIZE=address,undefined >/dev/null
+cmake --build build-asan -j "$jobs"
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
+cmake -S . -B build-tsan "${sanitized[@]}" -DVELMORA_SANITIZE=thread >/dev/null
+cmake --build build-tsan -j "$jobs" --target velmora_serial_tests
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^serial\.'

@@ -6,23 +6,29 @@
 
 namespace velmora {
 
-// The operator chooses ports as COM1 to COM255. When VELMORA_PORTS_DIR is set, its entries named
-// COM<n> (usually symlinks to devices or pseudo-terminals) are the whole mapping; otherwise a fixed
-// table maps stable numbers to the usual device nodes (see the README).
+// The operator chooses ports as COM1 to COM255. When VELMORA_PORTS_DIR is set (and not empty), its
+// entries named COM<n> (usually symlinks to devices or pseudo-terminals) are the whole mapping;
+// otherwise a fixed table maps stable numbers to the usual device nodes:
+//   COM1-COM32    /dev/ttyS0-31       COM161-COM192 /dev/ttyAMA0-31
+//   COM33-COM96   /dev/ttyUSB0-63     COM193-COM224 /dev/rfcomm0-31
+//   COM97-COM160  /dev/ttyACM0-63     COM225-COM255 no device
 
 inline constexpr unsigned kMaxComPort = 255;
 
-// The device path of COM<number>; nothing when the number maps to no device name.
+// The device path of COM<number>, whether or not it exists now; nothing when the number is outside
+// 1 to 255 or maps to no device name.
 std::optional<std::string> ComPortDevice(unsigned number);
 
 // "COM<number>".
 std::string ComPortName(unsigned number);
 
-// The number after "COM" in `name`; nothing when the name is not COM1 to COM255.
+// The number after "COM" in `name` (the letters in either case, no leading zero); nothing when the
+// name is not COM1 to COM255.
 std::optional<unsigned> ComPortNumber(const std::string& name);
 
-// Probes COM1 to COM255 and returns the names whose device can be opened exclusively right now,
-// sorted by text (COM1, COM10, COM2).
+// Probes COM1 to COM255 and returns the names whose terminal device can be opened exclusively
+// right now, sorted by text (COM1, COM10, COM2). Each device is opened without waiting and closed
+// at once; a port that another program holds is skipped and not disturbed. Any thread.
 std::vector<std::string> ProbeComPorts();
 
 }  // namespace velmora

@@ -15,25 +15,35 @@ namespace velmora {
 enum class Parity { None, Odd, Even, Mark, Space };
 enum class StopBits { One, OneAndHalf, Two };
 
-// Port events that Open can ask to be woken for (the Win32 EV_* values).
+// Port events that Open can ask to be woken for (the Win32 EV_* values). Open refuses bits
+// outside kEventAll with an error report.
 inline constexpr std::uint32_t kEventRxChar = 0x0001;
 inline constexpr std::uint32_t kEventCts = 0x0008;
+inline constexpr std::uint32_t kEventAll = 0x1FFF;
 
 // The window that owns a SerialPort. Received blocks and error reports reach it through here.
+//
+// Threads: the owner's thread is the one that calls Open, StartMonitor, Close, IsOpen,
+// WriteToPort and the destructor; the monitor thread is the one StartMonitor starts.
 class SerialPortOwner {
 public:
     virtual ~SerialPortOwner() = default;
 
     // Monitor thread: the block in SharedFrameBuffer() is complete. Returns only when the owner's
     // thread has validated and decoded it (the synchronous hand-off); the buffer does not change
-    // until then.
+    // until then. Must not call Close or Open of the SerialPort that hands the block off.
     virtual void HandOffFrame() = 0;
 
     // Any thread: shows an error report to the operator and returns when it has been dismissed.
+    // The monitor thread calls it for receive, write and device failures; the owner's thread calls
+    // it from Open. The port lock is never held during the call.
     virtual void ReportError(const std::string& text) = 0;
 
-    // Owner's thread, from Close: keeps serving hand-offs (and the owner's other events) until
-    // `finished()` is true. Must not spin: the monitor thread calls WakeOwner() when it ends.
+    // Owner's thread, from Close, Open and the destructor: keeps serving hand-offs and error
+    // reports of the monitor thread (and the owner's other events) until `finished()` is true.
+    // Must not spin: the monitor thread calls WakeOwner() when it ends. `finished()` is cheap and
+    // may be called any number of times; test it before every wait, because WakeOwner() may come
+    // before ServeUntil starts to wait.
     virtual void ServeUntil(const std::function<bool()>& finished) = 0;
 
     // Monitor thread, once, just after it has cleared its alive flag: wakes a waiting ServeUntil.
@@ -41,40 +51,65 @@ public:
 };
 
 // The last complete 16-byte block, shared by the monitor thread (writer) and the owner's thread
-// (reader, during the hand-off). There is one for the whole process.
+// (reader, during the hand-off). There is one for the whole process; it is all zero until the
+// first block has been received.
 const StatusFrame& SharedFrameBuffer();
 
+// What the monitor thread has done since the last StartMonitor, for diagnostics and tests.
+struct SerialPortCounters {
+    std::uint64_t wakeUps = 0;       // returns from the wait on shutdown, write request and device
+    std::uint64_t writesServed = 0;  // write requests taken from the write buffer
+    std::uint64_t bytesRead = 0;     // bytes read from the device and fed to the framing
+};
+
 // The console's one link to the antenna controller, with its monitor thread.
-// All operations but the monitor loop are called on the owner's thread.
+// All operations but the monitor loop are called on the owner's thread. Only one SerialPort of
+// the process may monitor at a time: the receive framing state is shared by the whole process.
 class SerialPort {
 public:
     SerialPort();
+    // Stops the monitor thread and closes the device as Close does (so the owner must still be
+    // able to serve ServeUntil), then releases the events.
     virtual ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // Opens COM<portNumber> exclusively with the given line settings. Timeouts are in seconds.
-    // Returns false, with no error report, when the device cannot be opened. Configuration
-    // failures are reported to the owner but do not make Open fail.
+    // Opens COM<portNumber> (see ComPortDevice) exclusively: a port that this or another process
+    // has open fails. Stops a running monitor first. `owner` must not be null and must outlive the
+    // open port. Line: `baudRate` in bits per second (a standard termios rate), `dataBits` 5 to 8.
+    // `eventMask` holds kEvent* bits; received characters are watched only when it has
+    // kEventRxChar. `writeBufferSize` is the longest request WriteToPort accepts, in bytes.
+    // Timeouts are in seconds and are kept as milliseconds; reads and writes never time out.
+    // Returns false, with no error report, when the device cannot be opened (missing, in use, not
+    // a terminal, no right). Configuration failures are reported to the owner but do not make Open
+    // fail.
     bool Open(SerialPortOwner* owner, unsigned portNumber, unsigned baudRate, Parity parity,
               unsigned dataBits, StopBits stopBits, std::uint32_t eventMask,
               std::uint32_t writeBufferSize, unsigned readIntervalTimeout,
               unsigned readTotalMultiplier, unsigned readTotalConstant,
               unsigned writeTotalMultiplier, unsigned writeTotalConstant);
 
-    // Starts the monitor thread; false when it cannot be started.
+    // Starts the monitor thread; false when the port is not open or the thread cannot be started.
+    // True at once when the monitor already runs. Once it returns true, Close waits for the thread.
     bool StartMonitor();
 
-    // Stops the monitor thread (serving hand-offs meanwhile) and closes the device. Harmless when
-    // nothing is open or running.
+    // Stops the monitor thread (serving hand-offs meanwhile through the owner's ServeUntil) and
+    // closes the device. Harmless when nothing is open or running. Must not be called from within
+    // the owner's handling of HandOffFrame.
     void Close();
 
     // True from a successful Open until the next Close.
     bool IsOpen() const;
 
-    // Copies `length` bytes (at most the write-buffer size) as the one pending write request and
-    // wakes the monitor thread, which purges the device and writes them. Returns at once.
+    // Copies `length` bytes as the one pending write request and wakes the monitor thread, which
+    // purges the device (bytes received but not yet read are discarded) and writes them. Returns
+    // at once, also while an earlier write is in progress. A request made before the monitor thread
+    // has taken the previous one replaces it. A request longer than the write-buffer size, or made
+    // while the port is closed, is dropped.
     void WriteToPort(const std::uint8_t* bytes, std::size_t length);
+
+    // Any thread.
+    SerialPortCounters Counters() const;
 
 private:
     struct Impl;

@@ -1,0 +1,277 @@
+// Receive throughput of the real SerialPort from a pseudo-terminal, the idle cost of its monitor
+// thread, and the time to probe every COM name.
+
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "serial/ComPorts.h"
+#include "serial/SerialPort.h"
+#include "tests/serial/PseudoTerminal.h"
+#include "tests/support/FakeAntennaPort.h"
+
+namespace velmora {
+namespace {
+
+using testing::PortsDirectory;
+using testing::PseudoTerminal;
+
+// The most 16-byte frames that 115200 baud with 8N1 (10 bits a byte) can carry in a second.
+constexpr double kLineFramesPerSecond = 115200.0 / 10.0 / 16.0;
+
+// An owner whose own thread takes every block, as the main window's GUI thread does through a
+// blocking queued call: the monitor thread waits for each hand-off to be served.
+class ThreadedOwner : public SerialPortOwner {
+public:
+    ThreadedOwner() : thread_([this] { Run(); }) {}
+    ~ThreadedOwner() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    void HandOffFrame() override {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t ticket = ++requested_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return served_ >= ticket; });
+    }
+    void ReportError(const std::string&) override { errors_.fetch_add(1); }
+    void ServeUntil(const std::function<bool()>& finished) override {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return finished(); });
+    }
+    void WakeOwner() override {
+        std::lock_guard lock(mutex_);
+        changed_.notify_all();
+    }
+
+    bool WaitForServed(std::uint64_t count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return served_ >= count; });
+    }
+    int errors() const { return errors_.load(); }
+    std::uint64_t checksumHits() const { return checksumHits_; }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stopping_ || served_ < requested_; });
+            if (stopping_) {
+                return;
+            }
+            // Stands in for validation: the block is read whole while the monitor waits.
+            const StatusFrame& block = SharedFrameBuffer();
+            std::uint8_t sum = 0;
+            for (std::size_t i = 0; i + 1 < block.size(); ++i) {
+                sum = static_cast<std::uint8_t>(sum + block[i]);
+            }
+            checksumHits_ += sum == block[kStatusChecksumOffset] ? 1 : 0;
+            ++served_;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t requested_ = 0;
+    std::uint64_t served_ = 0;
+    std::uint64_t checksumHits_ = 0;
+    bool stopping_ = false;
+    std::atomic<int> errors_{0};
+    std::thread thread_;
+};
+
+std::vector<std::uint8_t> Frames(std::size_t count) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::uint8_t block[15] = {
+            '#', 't', 'a', 'v', 'i', 'x', 19,
+            '1', '2', '3', '.', '4', '5', static_cast<std::uint8_t>('0' + n % 10),
+            0};
+        std::uint8_t sum = 0;
+        for (const std::uint8_t byte : block) {
+            sum = static_cast<std::uint8_t>(sum + byte);
+        }
+        bytes.insert(bytes.end(), block, block + 15);
+        bytes.push_back(sum);
+    }
+    return bytes;
+}
+
+// The monitor thread's task, found by the name it gives itself.
+std::optional<std::string> MonitorTask() {
+    std::unique_ptr<DIR, int (*)(DIR*)> tasks(opendir("/proc/self/task"), closedir);
+    if (!tasks) {
+        return std::nullopt;
+    }
+    while (const dirent* entry = readdir(tasks.get())) {
+        const std::string task = std::string("/proc/self/task/") + entry->d_name;
+        std::ifstream comm(task + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "velmora-serial") {
+            return task;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> WaitForMonitorTask() {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (std::optional<std::string> task = MonitorTask()) {
+            return task;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return std::nullopt;
+}
+
+// User plus system clock ticks of a task (fields 14 and 15 of its stat line).
+long CpuTicks(const std::string& task) {
+    std::ifstream stat(task + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14 || index == 15) {
+            ticks += std::stol(field);
+        }
+    }
+    return ticks;
+}
+
+// Nanoseconds the task has spent on a CPU.
+long long CpuNanoseconds(const std::string& task) {
+    std::ifstream schedstat(task + "/schedstat");
+    long long nanoseconds = -1;
+    schedstat >> nanoseconds;
+    return nanoseconds;
+}
+
+bool OpenAsConsole(SerialPort& port, SerialPortOwner& owner, unsigned number) {
+    return port.Open(&owner, number, 115200, Parity::None, 8, StopBits::One,
+                     kEventRxChar | kEventCts, 1024, 0, 0, 0, 0, 0);
+}
+
+void BM_ReceiveFramesFromPseudoTerminal(benchmark::State& state) {
+    const std::size_t framesPerBatch = static_cast<std::size_t>(state.range(0));
+    PortsDirectory ports;
+    PseudoTerminal antenna(ports.path(), 1);
+    ThreadedOwner owner;
+    SerialPort port;
+    if (!OpenAsConsole(port, owner, 1) || !port.StartMonitor()) {
+        state.SkipWithError("cannot open the pseudo-terminal");
+        return;
+    }
+    const std::optional<std::string> task = WaitForMonitorTask();
+    const long long cpuBefore = task ? CpuNanoseconds(*task) : 0;
+    const std::vector<std::uint8_t> batch = Frames(framesPerBatch);
+    std::uint64_t delivered = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        antenna.Write(batch);
+        delivered += framesPerBatch;
+        if (!owner.WaitForServed(delivered)) {
+            state.SkipWithError("frames were lost");
+            break;
+        }
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long long cpuAfter = task ? CpuNanoseconds(*task) : 0;
+    port.Close();
+    if (owner.errors() != 0 || owner.checksumHits() != delivered) {
+        state.SkipWithError("error reports or damaged frames");
+    }
+    const double framesPerSecond = static_cast<double>(delivered) / seconds;
+    state.SetItemsProcessed(static_cast<std::int64_t>(delivered));
+    state.counters["frames_per_s"] = framesPerSecond;
+    state.counters["line_margin"] = framesPerSecond / kLineFramesPerSecond;
+    // The monitor thread's own work per frame: what the rate would allow on an idle machine.
+    state.counters["monitor_cpu_us_per_frame"] =
+        static_cast<double>(cpuAfter - cpuBefore) / 1000.0 / static_cast<double>(delivered);
+}
+BENCHMARK(BM_ReceiveFramesFromPseudoTerminal)
+    ->Arg(1000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_IdleMonitorThreadCpu(benchmark::State& state) {
+    PortsDirectory ports;
+    PseudoTerminal antenna(ports.path(), 1);
+    ThreadedOwner owner;
+    SerialPort port;
+    if (!OpenAsConsole(port, owner, 1) || !port.StartMonitor()) {
+        state.SkipWithError("cannot open the pseudo-terminal");
+        return;
+    }
+    const std::optional<std::string> task = WaitForMonitorTask();
+    if (!task) {
+        state.SkipWithError("monitor thread not found");
+        return;
+    }
+    long ticks = 0;
+    long long nanoseconds = 0;
+    std::uint64_t wakeUps = 0;
+    for (auto _ : state) {
+        const long ticksBefore = CpuTicks(*task);
+        const long long nanosecondsBefore = CpuNanoseconds(*task);
+        const std::uint64_t wakeUpsBefore = port.Counters().wakeUps;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        ticks += CpuTicks(*task) - ticksBefore;
+        nanoseconds += CpuNanoseconds(*task) - nanosecondsBefore;
+        wakeUps += port.Counters().wakeUps - wakeUpsBefore;
+    }
+    port.Close();
+    state.counters["idle_ticks"] = static_cast<double>(ticks);
+    state.counters["idle_cpu_ns"] = static_cast<double>(nanoseconds);
+    state.counters["idle_wakeups"] = static_cast<double>(wakeUps);
+    if (ticks != 0 || wakeUps != 0) {
+        state.SkipWithError("the idle monitor thread used CPU");
+    }
+}
+BENCHMARK(BM_IdleMonitorThreadCpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+void BM_ProbeComPorts(benchmark::State& state) {
+    PortsDirectory ports;
+    std::vector<std::unique_ptr<PseudoTerminal>> antennas;
+    for (unsigned number = 1; number <= 8; ++number) {
+        antennas.push_back(std::make_unique<PseudoTerminal>(ports.path(), number * 10));
+    }
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        listed = ProbeComPorts().size();
+    }
+    state.counters["listed"] = static_cast<double>(listed);
+}
+BENCHMARK(BM_ProbeComPorts)->Unit(benchmark::kMillisecond);
+
+void BM_ProbeComPortsOfThisMachine(benchmark::State& state) {
+    unsetenv("VELMORA_PORTS_DIR");
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        listed = ProbeComPorts().size();
+    }
+    state.counters["listed"] = static_cast<double>(listed);
+}
+BENCHMARK(BM_ProbeComPortsOfThisMachine)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,51 @@
+#include "serial/ErrorReport.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* kErrorReportFormat =
+    "WARNING:  %s Failed with the following error: \n%s\nPort: %d\n";
+
+bool IsUtf8Continuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::string SystemErrorText(int errorNumber) {
+    char buffer[256] = {};
+    // The GNU strerror_r may return a static text instead of filling the buffer.
+    const char* text = strerror_r(errorNumber, buffer, sizeof buffer);
+    return text != nullptr ? text : buffer;
+}
+
+std::string ComposeErrorReport(std::string_view step, std::string_view systemText,
+                               unsigned portNumber) {
+    const std::string stepText(step);
+    const std::string errorText(systemText);
+    const int length = std::snprintf(nullptr, 0, kErrorReportFormat, stepText.c_str(),
+                                     errorText.c_str(), static_cast<int>(portNumber));
+    if (length <= 0) {
+        return {};
+    }
+    std::string report(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(report.data(), report.size(), kErrorReportFormat, stepText.c_str(),
+                  errorText.c_str(), static_cast<int>(portNumber));
+    report.resize(static_cast<std::size_t>(length));
+    if (report.size() > kMaxErrorReportLength) {
+        // A localised system text may be multi-byte; a cut inside a character would leave bytes
+        // that the message box cannot show.
+        std::size_t cut = kMaxErrorReportLength;
+        while (cut > 0 && IsUtf8Continuation(report[cut])) {
+            --cut;
+        }
+        report.resize(cut);
+    }
+    return report;
+}
+
+}  // namespace velmora

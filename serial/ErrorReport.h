@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// The longest error report shown to the operator, in bytes.
+inline constexpr std::size_t kMaxErrorReportLength = 199;
+
+// The system's text for an errno value, in the language of the process locale. The one place
+// where the serial layer turns an errno into words for the operator.
+std::string SystemErrorText(int errorNumber);
+
+// The error report of a failed step: "WARNING:  <step> Failed with the following error: \n<text>
+// \nPort: <port>\n", cut to kMaxErrorReportLength bytes without splitting a UTF-8 character.
+std::string ComposeErrorReport(std::string_view step, std::string_view systemText,
+                               unsigned portNumber);
+
+}  // namespace velmora

@@ -1,0 +1,565 @@
+#include "serial/SerialPort.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "protocol/FrameAssembler.h"
+#include "serial/ComPorts.h"
+#include "serial/ErrorReport.h"
+#include "serial/TerminalDevice.h"
+
+namespace velmora {
+
+namespace {
+
+// The names of the failed steps as the operator sees them in error reports.
+constexpr std::string_view kStepTimeouts = "SetCommTimeouts()";
+constexpr std::string_view kStepEventMask = "SetCommMask()";
+constexpr std::string_view kStepLineSettings = "GetCommState()";
+constexpr std::string_view kStepWaitEvent = "WaitCommEvent()";
+constexpr std::string_view kStepRead = "ReadFile()";
+constexpr std::string_view kStepReadCompletion = "GetOverlappedResults() in ReadFile()";
+constexpr std::string_view kStepWrite = "WriteFile()";
+constexpr std::string_view kStepWriteCompletion = "GetOverlappedResults() in WriteFile()";
+
+constexpr std::uint32_t kMillisecondsPerSecond = 1000;
+
+// The receive framing state of the whole process. It is never reset, so a block cut by a close is
+// completed by the first bytes after the next open. Only a monitor thread touches it; the owner
+// reads the shared buffer while a hand-off holds that thread.
+FrameAssembler gAssembler;
+StatusFrame gSharedFrame{};
+
+// The events of the monitor loop are eventfds: signalled while readable, reset by reading.
+bool CreateEvent(int& event) {
+    if (event < 0) {
+        event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    }
+    return event >= 0;
+}
+
+void SignalEvent(int event) {
+    const std::uint64_t one = 1;
+    // The counter cannot overflow from single increments, so the write cannot fail.
+    [[maybe_unused]] const ssize_t written = write(event, &one, sizeof one);
+}
+
+void ResetEvent(int event) {
+    if (event < 0) {
+        return;
+    }
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t taken = read(event, &count, sizeof count);
+}
+
+std::uint32_t SecondsToMilliseconds(unsigned seconds) {
+    constexpr std::uint32_t kLargest = std::numeric_limits<std::uint32_t>::max();
+    return seconds > kLargest / kMillisecondsPerSecond ? kLargest
+                                                       : seconds * kMillisecondsPerSecond;
+}
+
+std::optional<speed_t> TermiosSpeed(unsigned baudRate) {
+    struct Rate {
+        unsigned bitsPerSecond;
+        speed_t speed;
+    };
+    static constexpr Rate kRates[] = {
+        {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+        {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+        {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+        {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+    };
+    for (const Rate& rate : kRates) {
+        if (rate.bitsPerSecond == baudRate) {
+            return rate.speed;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<tcflag_t> CharacterSize(unsigned dataBits) {
+    switch (dataBits) {
+        case 5:
+            return CS5;
+        case 6:
+            return CS6;
+        case 7:
+            return CS7;
+        case 8:
+            return CS8;
+        default:
+            return std::nullopt;
+    }
+}
+
+// Errors after which the device will never answer again on this descriptor.
+bool MeansDeviceGone(int errorNumber) {
+    return errorNumber == EIO || errorNumber == ENXIO || errorNumber == ENODEV ||
+           errorNumber == EBADF;
+}
+
+}  // namespace
+
+const StatusFrame& SharedFrameBuffer() {
+    return gSharedFrame;
+}
+
+struct SerialPort::Impl {
+    // The wake-up list positions; when several are ready the lowest wins.
+    enum WakeUp : std::size_t { kShutdown = 0, kWriteRequest = 1, kPortEvent = 2 };
+
+    std::thread monitorThread;
+    mutable std::mutex portLock;
+    std::atomic<bool> monitorAlive{false};
+    int shutdownEvent = -1;
+    // Mirrors the shutdown event for the test between two bytes, which costs no system call.
+    std::atomic<bool> shutdownSignalled{false};
+    int device = -1;
+    int writeRequestEvent = -1;
+    std::array<pollfd, 3> wakeUpList{};
+    // The port event is the device becoming readable or reporting a hang-up. Once the device has
+    // gone it is left out of the wait until the port is closed.
+    short portEvents = 0;
+    bool deviceLost = false;
+    // The monitor thread's copy of the request it is writing, so that the port lock is not held
+    // while a slow device drains it.
+    std::vector<std::uint8_t> transfer;
+    std::array<std::uint32_t, 5> timeoutsMs{};
+    termios lineSettings{};
+    SerialPortOwner* owner = nullptr;
+    std::uint32_t portNumber = 0;
+    std::vector<std::uint8_t> writeBuffer;
+    std::uint32_t eventMask = 0;
+    std::uint32_t writeBufferSize = 0;
+    int pendingWriteLength = 1;
+
+    std::atomic<std::uint64_t> wakeUps{0};
+    std::atomic<std::uint64_t> writesServed{0};
+    std::atomic<std::uint64_t> bytesRead{0};
+
+    ~Impl() {
+        if (shutdownEvent >= 0) {
+            close(shutdownEvent);
+        }
+        if (writeRequestEvent >= 0) {
+            close(writeRequestEvent);
+        }
+    }
+
+    std::string Compose(std::string_view step, int errorNumber) const {
+        return ComposeErrorReport(step, SystemErrorText(errorNumber), portNumber);
+    }
+
+    void Report(std::string_view step, int errorNumber) const {
+        owner->ReportError(Compose(step, errorNumber));
+    }
+
+    void StopMonitor() {
+        if (monitorAlive.load()) {
+            shutdownSignalled.store(true);
+            SignalEvent(shutdownEvent);
+            owner->ServeUntil([this] { return !monitorAlive.load(); });
+        }
+        if (monitorThread.joinable()) {
+            monitorThread.join();
+        }
+    }
+
+    // Open steps 8 to 10 with the port lock held. Returns the report of the first failed step, if
+    // any; later steps of the group are then skipped.
+    std::optional<std::string> Configure(unsigned baudRate, Parity parity, unsigned dataBits,
+                                         StopBits stopBits) {
+        // Received characters are watched whatever becomes of the steps below; hang-ups and errors
+        // of the device are seen in any case.
+        portEvents = (eventMask & kEventRxChar) != 0 ? POLLIN : 0;
+        termios settings{};
+        // Reads only take bytes already queued and the descriptor never blocks, so the timeouts
+        // are kept for the record and the terminal is told never to wait.
+        if (tcgetattr(device, &settings) != 0) {
+            return Compose(kStepTimeouts, errno);
+        }
+        settings.c_cc[VMIN] = 0;
+        settings.c_cc[VTIME] = 0;
+        if (tcsetattr(device, TCSANOW, &settings) != 0) {
+            return Compose(kStepTimeouts, errno);
+        }
+        if ((eventMask & ~kEventAll) != 0) {
+            return Compose(kStepEventMask, EINVAL);
+        }
+        if (tcgetattr(device, &lineSettings) != 0) {
+            return Compose(kStepLineSettings, errno);
+        }
+        ApplyLineSettings(baudRate, parity, dataBits, stopBits);
+        // As with the driver's own settings call, the outcome is not examined: a rate or size the
+        // device refuses leaves the one it had.
+        tcsetattr(device, TCSANOW, &lineSettings);
+        // RTS stays asserted while the port is open. Pseudo-terminals have no modem lines and
+        // refuse this, which is no fault.
+        const int rts = TIOCM_RTS;
+        ioctl(device, TIOCMBIS, &rts);
+        return std::nullopt;
+    }
+
+    void ApplyLineSettings(unsigned baudRate, Parity parity, unsigned dataBits, StopBits stopBits) {
+        termios& s = lineSettings;
+        cfmakeraw(&s);
+        // Modem lines must not hang the port up, and RTS is ours to hold, not the flow control's.
+        s.c_cflag |= CLOCAL | CREAD;
+        s.c_cflag &= ~CRTSCTS;
+        s.c_cc[VMIN] = 0;
+        s.c_cc[VTIME] = 0;
+        if (const std::optional<speed_t> speed = TermiosSpeed(baudRate)) {
+            cfsetispeed(&s, *speed);
+            cfsetospeed(&s, *speed);
+        }
+        if (const std::optional<tcflag_t> size = CharacterSize(dataBits)) {
+            s.c_cflag = (s.c_cflag & ~CSIZE) | *size;
+        }
+        s.c_cflag &= ~(PARENB | PARODD | CMSPAR);
+        switch (parity) {
+            case Parity::None:
+                break;
+            case Parity::Odd:
+                s.c_cflag |= PARENB | PARODD;
+                break;
+            case Parity::Even:
+                s.c_cflag |= PARENB;
+                break;
+            case Parity::Mark:
+                s.c_cflag |= PARENB | CMSPAR | PARODD;
+                break;
+            case Parity::Space:
+                s.c_cflag |= PARENB | CMSPAR;
+                break;
+        }
+        // Termios has no one and a half stop bits; the UART sends that for two with 5 data bits.
+        if (stopBits == StopBits::One) {
+            s.c_cflag &= ~CSTOPB;
+        } else {
+            s.c_cflag |= CSTOPB;
+        }
+    }
+
+    void MonitorLoop() {
+        pthread_setname_np(pthread_self(), "velmora-serial");
+        deviceLost = false;
+        wakeUpList[kShutdown] = {shutdownEvent, POLLIN, 0};
+        wakeUpList[kWriteRequest] = {writeRequestEvent, POLLIN, 0};
+        wakeUpList[kPortEvent] = {device, portEvents, 0};
+        for (;;) {
+            if (deviceLost) {
+                wakeUpList[kPortEvent].fd = -1;
+            }
+            const int ready = poll(wakeUpList.data(), wakeUpList.size(), -1);
+            wakeUps.fetch_add(1, std::memory_order_relaxed);
+            if (ready < 0) {
+                if (errno != EINTR) {
+                    Report(kStepWaitEvent, errno);
+                }
+                continue;
+            }
+            if (wakeUpList[kShutdown].revents != 0) {
+                break;
+            }
+            if (wakeUpList[kWriteRequest].revents != 0) {
+                ServeWrite();
+                continue;
+            }
+            const short events = wakeUpList[kPortEvent].revents;
+            if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+                LoseDevice(kStepWaitEvent, (events & POLLNVAL) != 0 ? EBADF : EIO);
+            } else if (events != 0) {
+                Drain();
+            }
+        }
+        monitorAlive.store(false);
+        owner->WakeOwner();
+    }
+
+    // A device that has gone (adapter pulled, other end of a pseudo-terminal closed) stays in the
+    // error state until the port is closed. It is reported once and then left out of the wait, so
+    // that neither a stream of reports nor a busy loop follows.
+    void LoseDevice(std::string_view step, int errorNumber) {
+        if (deviceLost) {
+            return;
+        }
+        deviceLost = true;
+        Report(step, errorNumber);
+    }
+
+    void ServeWrite() {
+        {
+            std::lock_guard lock(portLock);
+            ResetEvent(writeRequestEvent);
+            const std::size_t length = static_cast<std::size_t>(pendingWriteLength);
+            transfer.assign(writeBuffer.begin(),
+                            writeBuffer.begin() + std::min(length, writeBuffer.size()));
+        }
+        writesServed.fetch_add(1, std::memory_order_relaxed);
+        // Bytes received but not yet read are discarded along with anything still unsent.
+        tcflush(device, TCIOFLUSH);
+        std::size_t done = 0;
+        while (done < transfer.size()) {
+            const ssize_t written = write(device, transfer.data() + done, transfer.size() - done);
+            if (written > 0) {
+                done += static_cast<std::size_t>(written);
+                continue;
+            }
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written < 0 && errno == EAGAIN) {
+                if (!WaitUntilWritable()) {
+                    return;
+                }
+                continue;
+            }
+            Report(kStepWrite, written < 0 ? errno : EIO);
+            return;
+        }
+    }
+
+    // Waits until the device takes more bytes. False when the write is to be given up: the device
+    // failed (reported here) or a shutdown was requested, which must not wait for a stuck device.
+    bool WaitUntilWritable() {
+        for (;;) {
+            std::array<pollfd, 2> waits{{{shutdownEvent, POLLIN, 0}, {device, POLLOUT, 0}}};
+            if (poll(waits.data(), waits.size(), -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                Report(kStepWriteCompletion, errno);
+                return false;
+            }
+            if (waits[0].revents != 0) {
+                return false;
+            }
+            if ((waits[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                Report(kStepWriteCompletion, EIO);
+                return false;
+            }
+            if ((waits[1].revents & POLLOUT) != 0) {
+                return true;
+            }
+        }
+    }
+
+    // Reads every byte the driver holds, one per read, and feeds them to the framing.
+    void Drain() {
+        for (;;) {
+            if (shutdownSignalled.load()) {
+                return;
+            }
+            int queued = 0;
+            std::uint8_t byte = 0;
+            ssize_t got = 0;
+            int readError = 0;
+            {
+                std::lock_guard lock(portLock);
+                if (ioctl(device, FIONREAD, &queued) != 0) {
+                    readError = errno;
+                } else if (queued > 0) {
+                    got = read(device, &byte, 1);
+                    readError = got < 0 ? errno : 0;
+                }
+            }
+            if (readError == 0 && queued <= 0) {
+                return;
+            }
+            if (got == 1) {
+                bytesRead.fetch_add(1, std::memory_order_relaxed);
+                Frame(byte);
+                continue;
+            }
+            if (readError == EINTR) {
+                continue;
+            }
+            if (readError == EAGAIN) {
+                if (!WaitUntilReadable()) {
+                    return;
+                }
+                continue;
+            }
+            // A queue that cannot be asked for, or an end of file on a terminal, means the device
+            // has hung up; the wait would otherwise wake again at once.
+            if (readError == 0 || MeansDeviceGone(readError)) {
+                LoseDevice(kStepRead, readError == 0 ? EIO : readError);
+                return;
+            }
+            Report(kStepRead, readError);
+        }
+    }
+
+    bool WaitUntilReadable() {
+        for (;;) {
+            std::array<pollfd, 2> waits{{{shutdownEvent, POLLIN, 0}, {device, POLLIN, 0}}};
+            if (poll(waits.data(), waits.size(), -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                Report(kStepReadCompletion, errno);
+                return false;
+            }
+            if (waits[0].revents != 0) {
+                return false;
+            }
+            if ((waits[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                LoseDevice(kStepReadCompletion, EIO);
+                return false;
+            }
+            if ((waits[1].revents & POLLIN) != 0) {
+                return true;
+            }
+        }
+    }
+
+    void Frame(std::uint8_t byte) {
+        if (!gAssembler.Feed(byte)) {
+            return;
+        }
+        gSharedFrame = gAssembler.block();
+        // The port lock is not held here: the owner may call WriteToPort while it decodes.
+        owner->HandOffFrame();
+    }
+};
+
+SerialPort::SerialPort() : impl_(new Impl) {}
+
+SerialPort::~SerialPort() {
+    Close();
+    delete impl_;
+}
+
+bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, unsigned baudRate, Parity parity,
+                      unsigned dataBits, StopBits stopBits, std::uint32_t eventMask,
+                      std::uint32_t writeBufferSize, unsigned readIntervalTimeout,
+                      unsigned readTotalMultiplier, unsigned readTotalConstant,
+                      unsigned writeTotalMultiplier, unsigned writeTotalConstant) {
+    Impl& port = *impl_;
+    if (owner == nullptr) {
+        return false;
+    }
+    port.StopMonitor();
+
+    if (!CreateEvent(port.writeRequestEvent) || !CreateEvent(port.shutdownEvent)) {
+        return false;
+    }
+    ResetEvent(port.writeRequestEvent);
+    ResetEvent(port.shutdownEvent);
+    port.shutdownSignalled.store(false);
+
+    port.owner = owner;
+    std::optional<std::string> report;
+    {
+        std::lock_guard lock(port.portLock);
+        port.writeBuffer.assign(writeBufferSize, 0);
+        port.portNumber = portNumber;
+        port.writeBufferSize = writeBufferSize;
+        port.eventMask = eventMask;
+
+        if (port.device >= 0) {
+            CloseTerminal(port.device);
+            port.device = -1;
+        }
+        const std::optional<std::string> path = ComPortDevice(portNumber);
+        if (!path) {
+            return false;
+        }
+        // The kernel's queues have fixed sizes, so there is nothing to size; the test that the
+        // device is a terminal at all, which stands in its place, is part of opening it.
+        port.device = OpenTerminalExclusively(*path, true);
+        if (port.device < 0) {
+            return false;
+        }
+        port.timeoutsMs = {
+            SecondsToMilliseconds(readIntervalTimeout), SecondsToMilliseconds(readTotalMultiplier),
+            SecondsToMilliseconds(readTotalConstant), SecondsToMilliseconds(writeTotalMultiplier),
+            SecondsToMilliseconds(writeTotalConstant)};
+        report = port.Configure(baudRate, parity, dataBits, stopBits);
+        tcflush(port.device, TCIOFLUSH);
+    }
+    // Shown without the lock: the owner's box runs its own event loop, from which a page may call
+    // WriteToPort.
+    if (report) {
+        owner->ReportError(*report);
+    }
+    return true;
+}
+
+bool SerialPort::StartMonitor() {
+    Impl& port = *impl_;
+    if (port.monitorThread.joinable()) {
+        return true;
+    }
+    if (!IsOpen()) {
+        return false;
+    }
+    // The monitor starts from an empty device. Purging here rather than on the new thread means
+    // that every byte received after StartMonitor returns is read.
+    tcflush(port.device, TCIOFLUSH);
+    port.wakeUps.store(0);
+    port.writesServed.store(0);
+    port.bytesRead.store(0);
+    port.monitorAlive.store(true);
+    try {
+        port.monitorThread = std::thread([&port] { port.MonitorLoop(); });
+    } catch (const std::system_error&) {
+        port.monitorAlive.store(false);
+        return false;
+    }
+    return true;
+}
+
+void SerialPort::Close() {
+    Impl& port = *impl_;
+    port.StopMonitor();
+    {
+        std::lock_guard lock(port.portLock);
+        if (port.device >= 0) {
+            CloseTerminal(port.device);
+            port.device = -1;
+        }
+    }
+    ResetEvent(port.shutdownEvent);
+    port.shutdownSignalled.store(false);
+    ResetEvent(port.writeRequestEvent);
+}
+
+bool SerialPort::IsOpen() const {
+    std::lock_guard lock(impl_->portLock);
+    return impl_->device >= 0;
+}
+
+void SerialPort::WriteToPort(const std::uint8_t* bytes, std::size_t length) {
+    Impl& port = *impl_;
+    {
+        std::lock_guard lock(port.portLock);
+        if (port.device < 0 || length > port.writeBuffer.size() ||
+            (bytes == nullptr && length > 0)) {
+            return;
+        }
+        if (length > 0) {
+            std::memcpy(port.writeBuffer.data(), bytes, length);
+        }
+        port.pendingWriteLength = static_cast<int>(length);
+    }
+    SignalEvent(port.writeRequestEvent);
+}
+
+SerialPortCounters SerialPort::Counters() const {
+    return {impl_->wakeUps.load(), impl_->writesServed.load(), impl_->bytesRead.load()};
+}
+
+}  // namespace velmora

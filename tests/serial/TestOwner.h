@@ -1,0 +1,106 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "serial/SerialPort.h"
+
+namespace velmora::testing {
+
+// What the owner has seen so far.
+struct OwnerState {
+    std::vector<StatusFrame> frames;
+    std::vector<std::string> reports;
+    std::uint64_t handOffsWaiting = 0;
+    int serveUntilCalls = 0;
+    int wakes = 0;
+};
+
+// The owner window made of plain threads. The test's own thread plays the owner's thread: a
+// hand-off from the monitor thread waits until that thread serves it, in WaitFor or in ServeUntil,
+// just as the main window handles a blocking queued call only when its event loop runs.
+class TestOwner : public SerialPortOwner {
+public:
+    void HandOffFrame() override {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t ticket = ++requested_;
+        state_.handOffsWaiting = requested_ - served_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return served_ >= ticket; });
+    }
+
+    void ReportError(const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        state_.reports.push_back(text);
+        changed_.notify_all();
+    }
+
+    void ServeUntil(const std::function<bool()>& finished) override {
+        std::unique_lock lock(mutex_);
+        ++state_.serveUntilCalls;
+        for (;;) {
+            ServePending();
+            if (finished()) {
+                return;
+            }
+            changed_.wait(lock);
+        }
+    }
+
+    void WakeOwner() override {
+        std::lock_guard lock(mutex_);
+        ++state_.wakes;
+        changed_.notify_all();
+    }
+
+    // Owner's thread: waits until `condition` holds, at most `limit`. Hand-offs are served
+    // meanwhile unless `serve` is false, which holds the monitor thread in its hand-off. The
+    // condition may also look at things outside the owner, which are checked every few ms.
+    bool WaitFor(const std::function<bool(const OwnerState&)>& condition, bool serve = true,
+                 std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (serve) {
+                ServePending();
+            }
+            if (condition(state_)) {
+                return true;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) {
+                return false;
+            }
+            changed_.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(5)));
+        }
+    }
+
+    OwnerState State() {
+        std::lock_guard lock(mutex_);
+        return state_;
+    }
+
+private:
+    void ServePending() {
+        while (served_ < requested_) {
+            // The monitor thread waits in HandOffFrame, so the shared buffer is stable here.
+            state_.frames.push_back(SharedFrameBuffer());
+            ++served_;
+        }
+        state_.handOffsWaiting = 0;
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    OwnerState state_;
+    std::uint64_t requested_ = 0;
+    std::uint64_t served_ = 0;
+};
+
+}  // namespace velmora::testing
