@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the console.
+#
+#   ./run.sh                 the console on this machine's serial ports
+#   ./run.sh --demo [ARGS]   the console against the antenna simulator, in a demo directory of its
+#                            own with a sample satinfo.ini; ARGS go to the console
+#
+# VELMORA_ANTSIM_ARGS adds options for the simulator, e.g. "--fault gps@30 --garbage 0.01".
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+
+demo=0
+if [[ ${1:-} == --demo ]]; then
+    demo=1
+    shift
+fi
+
+scripts/ensure-packages.sh
+
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON >/dev/null
+cmake --build build -j "$jobs"
+
+console=$root/build/app/velmora
+simulator=$root/build/tools/antsim/velmora-antsim
+decoder=$root/build/tools/decode/velmora-decode
+
+# Everything started here is stopped, and every temporary directory removed, on the way out.
+pids=()
+temporary=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    if ((${#temporary[@]})); then
+        rm -rf "${temporary[@]}"
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+# Starts the simulator in a fresh private ports directory and sets VELMORA_PORTS_DIR to it.
+start_simulator() {
+    local ports fifo line
+    ports=$(mktemp -d /tmp/velmora-ports.XXXXXX)
+    temporary+=("$ports")
+    fifo=$ports/.started
+    mkfifo "$fifo"
+    # shellcheck disable=SC2086 # VELMORA_ANTSIM_ARGS is a list of options.
+    "$simulator" --ports-dir "$ports" ${VELMORA_ANTSIM_ARGS:-} >"$fifo" &
+    pids+=($!)
+    if ! read -r -t 10 line <"$fifo"; then
+        echo "run.sh: the antenna simulator did not start" >&2
+        exit 1
+    fi
+    rm -f "$fifo"
+    export VELMORA_PORTS_DIR=$ports
+    echo "Antenna simulator: $line (VELMORA_PORTS_DIR=$ports)"
+}
+
+# Makes sure the console has a display: the desktop's, or a virtual one.
+ensure_display() {
+    if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
+        return
+    fi
+    local number=99
+    while [[ -e /tmp/.X11-unix/X$number || -e /tmp/.X$number-lock ]]; do
+        number=$((number + 1))
+    done
+    Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    pids+=($!)
+    export DISPLAY=:$number
+    for _ in $(seq 50); do
+        [[ -e /tmp/.X11-unix/X$number ]] && break
+        sleep 0.1
+    done
+    echo "No display found: the console runs on the virtual display $DISPLAY (Xvfb)."
+    if command -v x11vnc >/dev/null; then
+        x11vnc -display "$DISPLAY" -localhost -forever -nopw -quiet >/dev/null 2>&1 &
+        pids+=($!)
+        echo "To see it, point a VNC viewer at localhost:5900 (through 'ssh -L 5900:localhost:5900')."
+    else
+        echo "To see it, run ./run.sh from a desktop session or over 'ssh -X', or install x11vnc"
+        echo "and run it again to watch it with a VNC viewer."
+    fi
+}
+
+if ((demo)); then
+    if [[ ! -x $console ]]; then
+        echo "The console (build/app/velmora) is not built yet; showing the simulator's stream."
+    fi
+    start_simulator
+    # The console reads ./satinfo.ini; the demo's own directory holds a fresh copy each run, so
+    # edits made in the demo never touch demo/satinfo.ini.
+    workdir=$root/build/demo-run
+    rm -rf "$workdir"
+    mkdir -p "$workdir"
+    cp demo/satinfo.ini "$workdir/satinfo.ini"
+    if [[ -x $console ]]; then
+        ensure_display
+        echo "Open COM1 on the Status page to connect to the simulated antenna."
+        status=0
+        (cd "$workdir" && "$console" "$@") || status=$?
+        exit "$status"
+    fi
+elif [[ -x $console ]]; then
+    ensure_display
+    status=0
+    "$console" "$@" || status=$?
+    exit "$status"
+else
+    echo "The console (build/app/velmora) is not built yet."
+    start_simulator
+fi
+
+# No console yet: watch the simulator's reports with the frame decoder, if it can read a port.
+if [[ -x $decoder ]] && "$decoder" --help 2>&1 | grep -q -- '--port'; then
+    echo "Decoding COM1 with velmora-decode (Ctrl+C to stop)."
+    "$decoder" --port COM1 || true
+else
+    echo "velmora-decode cannot read a port yet; the simulator runs on COM1 until Ctrl+C."
+    wait "${pids[0]}" || true
+fi
