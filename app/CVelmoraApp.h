@@ -1,0 +1,13 @@
+#pragma once
+
+namespace velmora {
+
+// The console's start-up: chooses the language from the process locale, creates the application
+// and the main window, and runs until the main window closes.
+class CVelmoraApp {
+public:
+    // Returns the process exit status: 0 when the main window was closed.
+    int Run(int argc, char** argv);
+};
+
+}  // namespace velmora

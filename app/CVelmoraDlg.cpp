@@ -1,0 +1,320 @@
+#include "app/CVelmoraDlg.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFrame>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QStackedLayout>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "app/ConsoleStatusSink.h"
+#include "app/MessageBoxes.h"
+#include "pages/About.h"
+#include "pages/CAboutDlg.h"
+#include "pages/PageSupport.h"
+#include "pages/Tabpage1.h"
+#include "pages/Tabpage2.h"
+#include "pages/Tabpage3.h"
+#include "pages/Tabpage4.h"
+#include "pages/Tabpage5.h"
+#include "protocol/StatusFrame.h"
+#include "resources/StringTable.h"
+#include "serial/ComPorts.h"
+
+namespace velmora {
+namespace {
+
+constexpr char kWindowCaption[] = "Velmora C&M Software";
+constexpr int kTabControlId = 1000;
+constexpr int kStatusBarId = 59393;
+constexpr int kFirstTabString = 2000;
+constexpr int kLockPaneWidth = 100;
+constexpr int kStatusBarMinimumHeight = 28;
+const char* const kProducts[] = {"P12", "P18", "Q07"};
+
+QString InLoadedLanguage(const char* chinese, const char* english) {
+    return QString::fromUtf8(StringTable::Loaded().language() == Language::Chinese ? chinese
+                                                                                   : english);
+}
+
+QLabel* MakePane(Pane pane, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    SetControlId(label, static_cast<int>(pane));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(false);
+    label->setText(LoadedText(static_cast<int>(pane)));
+    return label;
+}
+
+}  // namespace
+
+CVelmoraDlg::CVelmoraDlg(QWidget* parent)
+    : QWidget(parent),
+      icon_(QStringLiteral(":/velmora/velmora.png")),
+      tabControl_(std::make_unique<QTabBar>(this)),
+      pageArea_(std::make_unique<QFrame>(this)),
+      statusBar_(std::make_unique<QStatusBar>(this)) {
+    setWindowTitle(QString::fromUtf8(kWindowCaption));
+    setWindowIcon(icon_);
+
+    // The About box is reached with F1 or from the window's context menu: Linux window managers
+    // give a program no system menu of its own.
+    aboutAction_ = new QAction(LoadedText(101), this);
+    aboutAction_->setShortcut(QKeySequence(Qt::Key_F1));
+    aboutAction_->setShortcutContext(Qt::WindowShortcut);
+    connect(aboutAction_, &QAction::triggered, this, &CVelmoraDlg::OnAbout);
+    addAction(aboutAction_);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    SetControlId(tabControl_.get(), kTabControlId);
+    tabControl_->setAccessibleName(InLoadedLanguage("页面", "Pages"));
+    tabControl_->setDrawBase(false);
+    tabControl_->setExpanding(false);
+    for (int tab = 0; tab < kPageCount; ++tab) {
+        tabControl_->addTab(LoadedText(kFirstTabString + tab));
+    }
+    pageArea_->setFrameShape(QFrame::StyledPanel);
+    pages_ = new QStackedLayout(pageArea_.get());
+
+    statusPage_ = std::make_unique<Tabpage1>(*this, pageArea_.get());
+    searchPage_ = std::make_unique<Tabpage2>(*this, pageArea_.get());
+    manualPage_ = std::make_unique<Tabpage3>(*this, pageArea_.get());
+    settingsPage_ = std::make_unique<Tabpage4>(*this, pageArea_.get());
+    alarmPage_ = std::make_unique<Tabpage5>(*this, pageArea_.get());
+    aboutPage_ = std::make_unique<About>(pageArea_.get());
+    for (int page = 0; page < kPageCount; ++page) {
+        pages_->addWidget(Page(static_cast<PageIndex>(page)));
+    }
+    tabControl_->setCurrentIndex(0);
+    pages_->setCurrentIndex(0);
+    connect(tabControl_.get(), &QTabBar::currentChanged, this, &CVelmoraDlg::OnTabSelChange);
+
+    FillPortList();
+
+    SetControlId(statusBar_.get(), kStatusBarId);
+    statusBar_->setMinimumHeight(kStatusBarMinimumHeight);
+    statusBar_->setSizeGripEnabled(false);
+    lockPane_ = MakePane(Pane::Lock, statusBar_.get());
+    lockPane_->setFixedWidth(kLockPaneWidth);
+    lockPane_->setAlignment(Qt::AlignCenter);
+    lockPane_->setAccessibleDescription(InLoadedLanguage("卫星锁定状态", "Satellite lock state"));
+    eventPane_ = MakePane(Pane::Event, statusBar_.get());
+    eventPane_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A long event line is cut at the pane's edge instead of widening the window.
+    eventPane_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    eventPane_->setMinimumWidth(1);
+    eventPane_->setAccessibleDescription(InLoadedLanguage("最近事件", "Last event"));
+    statusBar_->addWidget(lockPane_);
+    statusBar_->addWidget(eventPane_, 1);
+
+    auto* content = new QVBoxLayout;
+    content->setContentsMargins(10, 10, 10, 4);
+    content->setSpacing(0);
+    content->addWidget(tabControl_.get());
+    content->addWidget(pageArea_.get(), 1);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->setSpacing(0);
+    window->addLayout(content, 1);
+    window->addWidget(statusBar_.get());
+
+    sink_ = std::make_unique<ConsoleStatusSink>(*this);
+}
+
+CVelmoraDlg::~CVelmoraDlg() {
+    closing_ = true;
+    serial_.Close();
+}
+
+SerialPort& CVelmoraDlg::Serial() {
+    return serial_;
+}
+
+std::vector<std::string>& CVelmoraDlg::SatelliteNames() {
+    return satelliteNames_;
+}
+
+SatelliteCatalogue& CVelmoraDlg::Catalogue() {
+    return catalogue_;
+}
+
+void CVelmoraDlg::ReturnToStatus() {
+    OnReturnToStatus();
+}
+
+void CVelmoraDlg::SendStop(QWidget* messageOwner) {
+    statusPage_->SendSimpleCommand(CommandCode::Stop, messageOwner);
+}
+
+void CVelmoraDlg::CatalogueChanged() {
+    OnCatalogueChanged();
+}
+
+void CVelmoraDlg::RequestCalibration() {
+    QMetaObject::invokeMethod(this, &CVelmoraDlg::OnOpenCalibration, Qt::QueuedConnection);
+}
+
+void CVelmoraDlg::OnOpenCalibration() {
+    // The system calibration dialog arrives with the settings page; until then the accepted
+    // password opens nothing.
+}
+
+void CVelmoraDlg::HandOffFrame() {
+    if (QThread::currentThread() == thread()) {
+        OnRxFrame();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { OnRxFrame(); }, Qt::BlockingQueuedConnection);
+}
+
+void CVelmoraDlg::ReportError(const std::string& text) {
+    const QString message = QString::fromStdString(text);
+    const auto show = [message] {
+        ShowMessageText(nullptr, message, QStringLiteral("Application Error"), MessageIcon::Error);
+    };
+    if (QThread::currentThread() == thread()) {
+        show();
+        return;
+    }
+    QMetaObject::invokeMethod(this, show, Qt::BlockingQueuedConnection);
+}
+
+void CVelmoraDlg::ServeUntil(const std::function<bool()>& finished) {
+    // WakeOwner posts the quit after the monitor thread has finished, so a wake that comes before
+    // the loop runs is still waiting in the queue when it starts.
+    while (!finished()) {
+        QEventLoop loop;
+        QEventLoop* outer = serveLoop_;
+        serveLoop_ = &loop;
+        if (!finished()) {
+            loop.exec();
+        }
+        serveLoop_ = outer;
+    }
+}
+
+void CVelmoraDlg::WakeOwner() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (serveLoop_ != nullptr) {
+                serveLoop_->quit();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void CVelmoraDlg::OnRxFrame() {
+    const StatusFrame frame = SharedFrameBuffer();
+    if (closing_ || !ValidateFrame(frame)) {
+        return;
+    }
+    OnStatusFrame(frame);
+}
+
+void CVelmoraDlg::OnStatusFrame(const StatusFrame& frame) {
+    DecodeStatusFrame(frame, satelliteNames_, StringTable::Loaded(), LocalTimeStamp, *sink_);
+}
+
+void CVelmoraDlg::OnTabSelChange(int index) {
+    if (index < 0 || index >= kPageCount) {
+        return;
+    }
+    pages_->setCurrentIndex(index);
+}
+
+void CVelmoraDlg::OnReturnToStatus() {
+    pages_->setCurrentIndex(static_cast<int>(PageIndex::Status));
+    // Selecting the tab here raises no change notification; the page switch is done above.
+    const QSignalBlocker blocker(tabControl_.get());
+    tabControl_->setCurrentIndex(0);
+}
+
+void CVelmoraDlg::OnCatalogueChanged() {
+    searchPage_->ReloadLists();
+}
+
+void CVelmoraDlg::OnAbout() {
+    CAboutDlg box(this);
+    box.exec();
+}
+
+void CVelmoraDlg::FillPortList() {
+    QComboBox& ports = statusPage_->PortList();
+    ports.clear();
+    for (const std::string& name : ProbeComPorts()) {
+        ports.addItem(QString::fromStdString(name));
+    }
+    ports.setCurrentIndex(ports.count() > 0 ? 0 : -1);
+
+    QComboBox& products = statusPage_->ProductList();
+    products.clear();
+    for (const char* product : kProducts) {
+        products.addItem(QString::fromLatin1(product));
+    }
+    products.setCurrentIndex(0);
+}
+
+void CVelmoraDlg::ShowPaneText(Pane pane, const QString& text, Rgb colour) {
+    QLabel& label = PaneLabel(pane);
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, QColor(colour.red, colour.green, colour.blue));
+    label.setPalette(palette);
+    label.setText(text);
+    (pane == Pane::Lock ? lockPaneText_ : eventPaneText_) = text;
+}
+
+const QString& CVelmoraDlg::PaneText(Pane pane) const {
+    return pane == Pane::Lock ? lockPaneText_ : eventPaneText_;
+}
+
+QLabel& CVelmoraDlg::PaneLabel(Pane pane) {
+    return pane == Pane::Lock ? *lockPane_ : *eventPane_;
+}
+
+QWidget* CVelmoraDlg::Page(PageIndex index) const {
+    switch (index) {
+        case PageIndex::Status:
+            return statusPage_.get();
+        case PageIndex::Search:
+            return searchPage_.get();
+        case PageIndex::Manual:
+            return manualPage_.get();
+        case PageIndex::Settings:
+            return settingsPage_.get();
+        case PageIndex::AlarmLog:
+            return alarmPage_.get();
+        case PageIndex::About:
+            return aboutPage_.get();
+    }
+    return nullptr;
+}
+
+Tabpage1& CVelmoraDlg::StatusPage() {
+    return *statusPage_;
+}
+
+Tabpage2& CVelmoraDlg::SearchPage() {
+    return *searchPage_;
+}
+
+Tabpage5& CVelmoraDlg::AlarmPage() {
+    return *alarmPage_;
+}
+
+QTabBar& CVelmoraDlg::TabControl() {
+    return *tabControl_;
+}
+
+QAction& CVelmoraDlg::AboutAction() {
+    return *aboutAction_;
+}
+
+}  // namespace velmora

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ConsoleWindow.h"
+#include "app/FieldControlTable.h"
+#include "catalogue/SatelliteCatalogue.h"
+#include "protocol/StatusDecoder.h"
+#include "serial/SerialPort.h"
+
+class QAction;
+class QEventLoop;
+class QFrame;
+class QLabel;
+class QStackedLayout;
+class QStatusBar;
+class QTabBar;
+
+namespace velmora {
+
+class About;
+class ConsoleStatusSink;
+class Tabpage1;
+class Tabpage2;
+class Tabpage3;
+class Tabpage4;
+class Tabpage5;
+
+// The console's main window: six pages on a tab control, a status bar with the lock and event
+// panes, the one serial link to the antenna controller, and the road of every received frame
+// (validation, decoding, display). Everything but HandOffFrame, ReportError and WakeOwner runs on
+// the GUI thread.
+class CVelmoraDlg : public QWidget, public ConsoleWindow, public SerialPortOwner {
+    Q_OBJECT
+
+public:
+    // Builds the window with the Status page shown, fills the port and product lists.
+    explicit CVelmoraDlg(QWidget* parent = nullptr);
+    // Closes the serial link first, dropping frames that are still handed off, so that no frame
+    // reaches a page that is already gone; then the pages go, and the SerialPort object last.
+    ~CVelmoraDlg() override;
+
+    // ConsoleWindow.
+    SerialPort& Serial() override;
+    std::vector<std::string>& SatelliteNames() override;
+    SatelliteCatalogue& Catalogue() override;
+    void ReturnToStatus() override;
+    void SendStop(QWidget* messageOwner) override;
+    void CatalogueChanged() override;
+    void RequestCalibration() override;
+
+    // SerialPortOwner.
+    void HandOffFrame() override;
+    void ReportError(const std::string& text) override;
+    void ServeUntil(const std::function<bool()>& finished) override;
+    void WakeOwner() override;
+
+    // The block in the shared frame buffer: dropped silently unless ValidateFrame accepts it.
+    void OnRxFrame();
+    // Decodes one valid frame into the pages, panes and alarm log.
+    void OnStatusFrame(const StatusFrame& frame);
+    // The tab control's selection changed: shows page `index` (0 to 5) and hides the others.
+    void OnTabSelChange(int index);
+    // The Return buttons: the Status page and tab 0.
+    void OnReturnToStatus();
+    // The satellite editor changed the catalogue: the Search page reloads.
+    void OnCatalogueChanged();
+    // Opens the modal About box with its template texts (F1 or the window's context menu).
+    void OnAbout();
+    // Lists the COM ports that open now (sorted by text, first selected) and the products.
+    void FillPortList();
+
+    // Replaces the text and colour of the lock pane (102) or the event pane (103).
+    void ShowPaneText(Pane pane, const QString& text, Rgb colour);
+    // The text last shown in a pane.
+    const QString& PaneText(Pane pane) const;
+    QLabel& PaneLabel(Pane pane);
+
+    // The page at `index`; nullptr for a page not created.
+    QWidget* Page(PageIndex index) const;
+    Tabpage1& StatusPage();
+    Tabpage2& SearchPage();
+    Tabpage5& AlarmPage();
+    QTabBar& TabControl();
+    QAction& AboutAction();
+
+private:
+    void OnOpenCalibration();
+
+    // Members in the order of construction; destruction runs backwards, so the link goes last.
+    QIcon icon_;
+    SerialPort serial_;
+    std::unique_ptr<QTabBar> tabControl_;
+    std::unique_ptr<QFrame> pageArea_;
+    std::unique_ptr<QStatusBar> statusBar_;
+    std::unique_ptr<Tabpage1> statusPage_;
+    std::unique_ptr<Tabpage2> searchPage_;
+    std::unique_ptr<Tabpage3> manualPage_;
+    std::unique_ptr<Tabpage4> settingsPage_;
+    std::unique_ptr<Tabpage5> alarmPage_;
+    std::unique_ptr<About> aboutPage_;
+    std::vector<std::string> satelliteNames_;
+    SatelliteCatalogue catalogue_;
+    QString lockPaneText_;
+    QString eventPaneText_;
+
+    QLabel* lockPane_ = nullptr;
+    QLabel* eventPane_ = nullptr;
+    QStackedLayout* pages_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    std::unique_ptr<ConsoleStatusSink> sink_;
+    // The loop of a running ServeUntil; only touched on the GUI thread.
+    QEventLoop* serveLoop_ = nullptr;
+    // Set when the window starts to go away: frames still handed off are dropped.
+    bool closing_ = false;
+};
+
+}  // namespace velmora

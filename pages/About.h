@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class About;
+}
+
+namespace velmora {
+
+// The About page: product title and version (1162), maker (1163), picture and contact lines. It
+// has no buttons and sends nothing. GUI thread only.
+class About : public QWidget {
+    Q_OBJECT
+
+public:
+    // Replaces the template texts of 1162 and 1163 with the loaded language's strings.
+    explicit About(QWidget* parent = nullptr);
+    ~About() override;
+
+private:
+    std::unique_ptr<Ui::About> ui_;
+};
+
+// Gives the picture of the About form its accessible name and makes the title's "&" literal for
+// screen readers; shared by the page and the About box.
+void NameAboutControls(QWidget* root);
+
+}  // namespace velmora

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+#include "protocol/CommandFrame.h"
+
+namespace Ui {
+class Tabpage1;
+}
+
+class QComboBox;
+class QProgressBar;
+
+namespace velmora {
+
+class ConsoleWindow;
+
+// The Status page: product and port choice, opening and closing the link, the live antenna state
+// (written by the main window from the status reports, never by the page), and the everyday
+// commands automatic search, stop, stow and exit. GUI thread only.
+class Tabpage1 : public QWidget {
+    Q_OBJECT
+
+public:
+    // Sets the signal bar's range to 0 to 1000, disables the close button and sets the captions.
+    explicit Tabpage1(ConsoleWindow& console, QWidget* parent = nullptr);
+    ~Tabpage1() override;
+
+    // The baud rate of the product at `productIndex` in list 1022 (P12 9600, P18 115200, Q07
+    // 9600); 0 for an index outside the list.
+    static unsigned BaudRateOfProduct(int productIndex);
+
+    // Button 1123: opens the selected port with the selected product's baud rate, 8 data bits,
+    // no parity and one stop bit, and starts its monitor thread. Nothing happens without a
+    // selected port; 3006 when the device cannot be opened, 3007 when the thread cannot start.
+    void OnOpenPort();
+    // Button 1124: closes the port (waiting for the monitor thread) and re-enables 1123.
+    void OnClosePort();
+    // Buttons 1140, 1141, 1142: 3005 when the port is closed, otherwise the command's frame.
+    void OnAutoSearch();
+    void OnStop();
+    void OnStow();
+    // Button 1143: closes the main window.
+    void OnExit();
+
+    // Writes the ten-byte frame of `code`, or shows 3005 over `messageOwner` when the port is
+    // closed. The Manual page's Stop button comes here through the main window.
+    void SendSimpleCommand(CommandCode code, QWidget* messageOwner);
+
+    // The port list (1001) and product list (1022) that the main window fills at start.
+    QComboBox& PortList();
+    QComboBox& ProductList();
+    // The signal bar 1004.
+    QProgressBar& SignalBar();
+
+private:
+    ConsoleWindow& console_;
+    std::unique_ptr<Ui::Tabpage1> ui_;
+};
+
+}  // namespace velmora
