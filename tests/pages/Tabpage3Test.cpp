@@ -35,7 +35,9 @@ constexpr std::size_t kMoveFrameSize = 17;
 // The 17 bytes of a manual move, summed here independently of the frame builder.
 Bytes MoveFrame(std::uint8_t code, const std::string& step) {
     Bytes frame = {'$', 't', 'a', 'v', 'i', 'x', 0x09, code};
-    frame.insert(frame.end(), step.begin(), step.end());
+    for (const char c : step) {
+        frame.push_back(static_cast<std::uint8_t>(c));
+    }
     frame.insert(frame.end(), 4, kManualMoveFiller);
     unsigned sum = 0;
     for (std::size_t i = 6; i < frame.size(); ++i) {
