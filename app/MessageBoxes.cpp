@@ -13,7 +13,9 @@ MessageInterceptor& Interceptor() {
     return interceptor;
 }
 
-QString LoadedText(int id) { return QString::fromStdString(StringTable::Loaded().Text(id)); }
+QString LoadedText(int id) {
+    return QString::fromStdString(StringTable::Loaded().Text(id));
+}
 
 QMessageBox::Icon ToQtIcon(MessageIcon icon) {
     switch (icon) {

@@ -15,7 +15,7 @@ namespace {
 
 // Closes a descriptor when it goes out of scope.
 class FileDescriptor {
-  public:
+public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0) {
@@ -33,7 +33,7 @@ class FileDescriptor {
         return result == 0 ? 0 : errno;
     }
 
-  private:
+private:
     int fd_;
 };
 

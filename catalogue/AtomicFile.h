@@ -7,7 +7,7 @@ namespace velmora {
 
 // Whole-file reads and crash-safe whole-file replacement of a small data file.
 class AtomicFile {
-  public:
+public:
     // Files larger than this are not read (EFBIG); a catalogue is a few kilobytes.
     static constexpr std::size_t kMaxBytes = 16 * 1024 * 1024;
 

@@ -33,7 +33,7 @@ namespace velmora {
 // The file is parsed GBK-aware: the second byte of a double-byte character is never taken for
 // '[', ']' or a letter.
 class ProfileFile {
-  public:
+public:
     // Longest section name (in GBK bytes) that the catalogue writes and longest value that a read
     // returns.
     static constexpr std::size_t kMaxTextBytes = 259;
@@ -80,7 +80,7 @@ class ProfileFile {
     // section.
     bool DeleteSection(std::string_view name);
 
-  private:
+private:
     enum class Kind { kHeader, kKey, kComment, kBlank, kOther };
 
     struct Line {

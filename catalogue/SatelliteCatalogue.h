@@ -42,7 +42,7 @@ inline constexpr int kRefusedTooLong = 0x20000007;
 // accessor is used from the user-interface thread only; other programs may change the file
 // between two calls.
 class SatelliteCatalogue {
-  public:
+public:
     // 0 when a file (or anything else) exists at `path`: the accessor now uses it. 1 when nothing
     // exists there: the path in use stays as it was, empty at first. Creates nothing.
     int Bind(const std::string& path);
@@ -77,7 +77,7 @@ class SatelliteCatalogue {
     // The bound path; empty until a Bind has succeeded.
     const std::string& path() const { return path_; }
 
-  private:
+private:
     std::string path_;
 };
 

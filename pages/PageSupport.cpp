@@ -43,7 +43,9 @@ QString OwnCaption(const QWidget* control) {
 
 }  // namespace
 
-void SetControlId(QWidget* control, int id) { control->setProperty(kControlIdProperty, id); }
+void SetControlId(QWidget* control, int id) {
+    control->setProperty(kControlIdProperty, id);
+}
 
 int ControlId(const QWidget* control) {
     const QVariant id = control->property(kControlIdProperty);
@@ -59,7 +61,9 @@ QWidget* FindControl(const QWidget* root, int id) {
     return nullptr;
 }
 
-QString LoadedText(int id) { return QString::fromStdString(StringTable::Loaded().Text(id)); }
+QString LoadedText(int id) {
+    return QString::fromStdString(StringTable::Loaded().Text(id));
+}
 
 void SetCaptions(QWidget* root, std::initializer_list<int> ids) {
     for (const int id : ids) {

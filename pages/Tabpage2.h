@@ -20,7 +20,7 @@ class ConsoleWindow;
 class Tabpage2 : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     // Loads the lists from ./satinfo.ini (relative to the working directory) before the captions
     // are set from the loaded string table.
     explicit Tabpage2(ConsoleWindow& console, QWidget* parent = nullptr);
@@ -45,7 +45,7 @@ class Tabpage2 : public QWidget {
     // refusal is an error box and leaves the page as it is.
     void OnSaveAndSearch();
 
-  private:
+private:
     ConsoleWindow& console_;
     std::unique_ptr<Ui::Tabpage2> ui_;
 };

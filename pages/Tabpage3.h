@@ -21,7 +21,7 @@ class ConsoleWindow;
 class Tabpage3 : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     // Starts with the azimuth axis selected and the slider at position 10 (1.0 degree).
     explicit Tabpage3(ConsoleWindow& console, QWidget* parent = nullptr);
     ~Tabpage3() override;
@@ -54,7 +54,7 @@ class Tabpage3 : public QWidget {
     static constexpr int kStepPage = 10;
     static constexpr int kInitialStep = 10;
 
-  private:
+private:
     ConsoleWindow& console_;
     std::unique_ptr<Ui::Tabpage3> ui_;
     // The one move frame, rewritten by every press.

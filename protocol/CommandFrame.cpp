@@ -96,7 +96,7 @@ std::string NumberField(double value, int decimals, std::size_t width, const cha
 
 // Writes one frame from front to back; Finish() adds LEN's checksum and fixes the size.
 class CommandFrameWriter {
-  public:
+public:
     explicit CommandFrameWriter(CommandCode code) {
         frame_.bytes_[0] = kCommandStart;
         std::copy(kCommandLetters.begin(), kCommandLetters.end(), frame_.bytes_.begin() + 1);
@@ -121,7 +121,7 @@ class CommandFrameWriter {
         return frame_;
     }
 
-  private:
+private:
     CommandFrame frame_;
     std::size_t position_ = 0;
 };

@@ -49,12 +49,12 @@ std::uint8_t Checksum(const std::uint8_t* bytes, std::size_t length);
 
 // One complete outgoing frame, LEN + 8 bytes, ready for WriteToPort.
 class CommandFrame {
-  public:
+public:
     const std::uint8_t* data() const { return bytes_.data(); }
     std::size_t size() const { return size_; }
     std::span<const std::uint8_t> bytes() const { return {bytes_.data(), size_}; }
 
-  private:
+private:
     friend class CommandFrameWriter;
     std::array<std::uint8_t, kMaxCommandFrameSize> bytes_{};
     std::size_t size_ = 0;

@@ -140,7 +140,7 @@ int SignalBarPosition(std::string_view text) {
 
 // One frame under decoding, with what every rule needs.
 class Report {
-  public:
+public:
     Report(const StatusFrame& frame, const std::vector<std::string>& satelliteNames,
            const StringTable& strings, const TimeStampSource& timeStamp, StatusSink& sink)
         : frame(frame),
@@ -191,7 +191,7 @@ class Report {
     const StringTable& strings;
     StatusSink& sink;
 
-  private:
+private:
     std::string_view RawField(std::size_t begin, std::size_t length) const {
         return begin < text_.size() ? text_.substr(begin, length) : std::string_view();
     }

@@ -83,7 +83,9 @@ std::string GbkToUtf8Lossy(std::string_view gbk) {
     return output;
 }
 
-std::optional<std::string> GbkToUtf8(std::string_view gbk) { return ConvertStrict("UTF-8", "GBK", gbk); }
+std::optional<std::string> GbkToUtf8(std::string_view gbk) {
+    return ConvertStrict("UTF-8", "GBK", gbk);
+}
 
 std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
     return ConvertStrict("GBK", "UTF-8", utf8);

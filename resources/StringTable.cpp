@@ -35,7 +35,9 @@ const StringTable*& LoadedTable() {
 
 }  // namespace
 
-const std::string& StringTable::Text(int id) const { return Text(id, language_); }
+const std::string& StringTable::Text(int id) const {
+    return Text(id, language_);
+}
 
 const std::string& StringTable::Text(int id, Language language) {
     static const std::string empty;
@@ -44,7 +46,9 @@ const std::string& StringTable::Text(int id, Language language) {
     return found == map.end() ? empty : found->second;
 }
 
-const StringTable& StringTable::Loaded() { return *LoadedTable(); }
+const StringTable& StringTable::Loaded() {
+    return *LoadedTable();
+}
 
 void StringTable::Load(Language language) {
     static const StringTable chinese(Language::Chinese);
@@ -57,7 +61,7 @@ Language LanguageFromEnvironment() {
         const char* value = std::getenv(variable);
         if (value != nullptr && *value != '\0') {
             return std::string_view(value).starts_with("zh_CN") ? Language::Chinese
-                                                                 : Language::English;
+                                                                : Language::English;
         }
     }
     return Language::English;

@@ -11,7 +11,7 @@ namespace velmora {
 namespace {
 
 class DiscardingSink : public StatusSink {
-  public:
+public:
     void SetField(AntennaField, const std::string& text) override { Use(text); }
     void SetSignalBar(int position) override { benchmark::DoNotOptimize(position); }
     void ShowPaneText(Pane, const std::string& text, Rgb) override { Use(text); }
@@ -19,7 +19,7 @@ class DiscardingSink : public StatusSink {
     void SetCompassEnabled(bool enabled) override { benchmark::DoNotOptimize(enabled); }
     void ShowInformation(const std::string& text, const std::string&) override { Use(text); }
 
-  private:
+private:
     static void Use(const std::string& text) { benchmark::DoNotOptimize(text.data()); }
 };
 

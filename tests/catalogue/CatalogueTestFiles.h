@@ -13,7 +13,7 @@ namespace velmora {
 // A fresh directory for one test, removed afterwards, with helpers that read and write files
 // byte for byte.
 class CatalogueDirectory : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "catalogue-XXXXXX").string();

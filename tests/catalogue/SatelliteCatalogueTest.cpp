@@ -18,7 +18,7 @@ namespace {
 using Names = std::vector<std::string>;
 
 class SatelliteCatalogueTest : public CatalogueDirectory {
-  protected:
+protected:
     void SetUp() override {
         CatalogueDirectory::SetUp();
         path_ = PathOf("satinfo.ini");
@@ -329,7 +329,7 @@ TEST_F(SatelliteCatalogueTest, AcceptsTheLongestNames) {
 // Raises the soft file-size limit back when the test ends; a write beyond the limit then fails
 // with EFBIG as on a full disk, which works for root too.
 class FileSizeLimit {
-  public:
+public:
     explicit FileSizeLimit(rlim_t bytes) {
         ::getrlimit(RLIMIT_FSIZE, &saved_);
         previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
@@ -344,7 +344,7 @@ class FileSizeLimit {
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-  private:
+private:
     rlimit saved_{};
     void (*previousHandler_)(int) = nullptr;
 };

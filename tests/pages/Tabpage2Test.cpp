@@ -45,7 +45,7 @@ constexpr char kTwoSatellites[] =
 constexpr char kHorizontalZh[] = "水平极化";
 
 class SearchPageTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { StringTable::Load(Language::Chinese); }
     void TearDown() override { StringTable::Load(Language::English); }
 

@@ -48,7 +48,7 @@ Bytes MoveFrame(std::uint8_t code, const std::string& step) {
 }
 
 class ManualPageTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { StringTable::Load(Language::Chinese); }
     void TearDown() override { StringTable::Load(Language::English); }
 

@@ -28,7 +28,7 @@ namespace velmora::testing {
 
 // The main window as the pages see it. The serial link is real; open it on a FakeAntennaPort.
 class TestConsoleWindow : public ConsoleWindow, public SerialPortOwner {
-  public:
+public:
     ~TestConsoleWindow() override { serial_.Close(); }
 
     // Opens COM<number> with the Status page's settings (9600 baud, 8N1) and starts the monitor.
@@ -85,7 +85,7 @@ class TestConsoleWindow : public ConsoleWindow, public SerialPortOwner {
     int calibrationRequests = 0;
     std::function<void()> onCatalogueChanged;
 
-  private:
+private:
     // Declared first, so it goes last, after everything that could still write through it.
     SerialPort serial_;
     std::vector<std::string> names_;
@@ -96,7 +96,7 @@ class TestConsoleWindow : public ConsoleWindow, public SerialPortOwner {
 
 // Makes a fresh temporary directory the working directory while it lives.
 class TemporaryWorkingDirectory {
-  public:
+public:
     TemporaryWorkingDirectory() : previous_(std::filesystem::current_path()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "velmora-cwd-XXXXXX");
         if (mkdtemp(pattern.data()) == nullptr) {
@@ -129,14 +129,14 @@ class TemporaryWorkingDirectory {
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
 
-  private:
+private:
     std::filesystem::path previous_;
     std::filesystem::path path_;
 };
 
 // Takes every operator message instead of a modal box and answers OK.
 class MessageRecorder {
-  public:
+public:
     MessageRecorder() {
         SetMessageInterceptor([this](const MessageRequest& request) {
             messages.push_back(request);

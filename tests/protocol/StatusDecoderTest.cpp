@@ -28,7 +28,7 @@ std::string ColourName(Rgb colour) {
 
 // Records every sink call as one line, "kind|argument|...", in call order.
 class RecordingSink : public StatusSink {
-  public:
+public:
     void SetField(AntennaField field, const std::string& text) override {
         calls.push_back("field|"s + AntennaFieldName(field) + "|" + text);
     }

@@ -198,7 +198,7 @@ struct LocaleCase {
 };
 
 class LanguageFromEnvironmentTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         for (const char* name : kVariables) {
             const char* value = std::getenv(name);

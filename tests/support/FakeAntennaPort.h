@@ -97,7 +97,8 @@ public:
                 continue;
             }
             std::uint8_t buffer[256];
-            const ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, count - bytes.size()));
+            const ssize_t n =
+                ::read(master_, buffer, std::min(sizeof buffer, count - bytes.size()));
             if (n > 0) {
                 bytes.insert(bytes.end(), buffer, buffer + n);
             }
