@@ -99,36 +99,39 @@ void Tabpage3::OnStepScroll() {
 }
 
 void Tabpage3::OnClockwise() {
-    if (!console_.Serial().IsOpen()) {
-        ShowError(this, kStringOpenPortFirst);
-        return;
-    }
-    if (ui_->azimuthRadio->isChecked()) {
-        SendManualMove(CommandCode::AzimuthCw);
-    } else if (ui_->polarizationRadio->isChecked()) {
-        SendManualMove(CommandCode::PolarizationCw);
-    } else {
-        // Not reachable through the page, which disables the button; it answers as
-        // anti-clockwise does, so that a press never passes without a word.
-        ShowError(this, kStringSelectAzimuthOrPolarization);
-    }
+    MoveAzimuthOrPolarization(CommandCode::AzimuthCw, CommandCode::PolarizationCw);
 }
 
 void Tabpage3::OnCounterClockwise() {
+    MoveAzimuthOrPolarization(CommandCode::AzimuthCcw, CommandCode::PolarizationCcw);
+}
+
+void Tabpage3::OnElevationUp() {
+    MoveElevation(CommandCode::ElevationUp);
+}
+
+void Tabpage3::OnElevationDown() {
+    MoveElevation(CommandCode::ElevationDown);
+}
+
+void Tabpage3::MoveAzimuthOrPolarization(CommandCode azimuthCode, CommandCode polarizationCode) {
     if (!console_.Serial().IsOpen()) {
         ShowError(this, kStringOpenPortFirst);
         return;
     }
     if (ui_->azimuthRadio->isChecked()) {
-        SendManualMove(CommandCode::AzimuthCcw);
+        SendManualMove(azimuthCode);
     } else if (ui_->polarizationRadio->isChecked()) {
-        SendManualMove(CommandCode::PolarizationCcw);
+        SendManualMove(polarizationCode);
     } else {
+        // Not reachable through the page, which disables these buttons on the elevation axis; the
+        // clockwise button answers as anti-clockwise does, so that a press never passes without a
+        // word.
         ShowError(this, kStringSelectAzimuthOrPolarization);
     }
 }
 
-void Tabpage3::OnElevationUp() {
+void Tabpage3::MoveElevation(CommandCode code) {
     if (!console_.Serial().IsOpen()) {
         ShowError(this, kStringOpenPortFirst);
         return;
@@ -137,19 +140,7 @@ void Tabpage3::OnElevationUp() {
         ShowError(this, kStringSelectElevation);
         return;
     }
-    SendManualMove(CommandCode::ElevationUp);
-}
-
-void Tabpage3::OnElevationDown() {
-    if (!console_.Serial().IsOpen()) {
-        ShowError(this, kStringOpenPortFirst);
-        return;
-    }
-    if (!ui_->elevationRadio->isChecked()) {
-        ShowError(this, kStringSelectElevation);
-        return;
-    }
-    SendManualMove(CommandCode::ElevationDown);
+    SendManualMove(code);
 }
 
 void Tabpage3::SendManualMove(CommandCode code) {

@@ -40,7 +40,9 @@ public:
     void OnElevationUp();
     void OnElevationDown();
 
-    // Writes one manual move with `code` and the step angle shown in field 1028.
+    // Writes one manual move with `code` and the step angle shown in field 1028. `code` is one of
+    // AzimuthCw ... PolarizationCcw (any other code throws std::invalid_argument); the caller has
+    // checked that the port is open.
     void SendManualMove(CommandCode code);
 
     // The step-angle text of slider position `position` (1 to 200): position / 10 with one
@@ -55,6 +57,10 @@ public:
     static constexpr int kInitialStep = 10;
 
 private:
+    // The checks shared by the direction buttons: the port first, then the axis the button moves.
+    void MoveAzimuthOrPolarization(CommandCode azimuthCode, CommandCode polarizationCode);
+    void MoveElevation(CommandCode code);
+
     ConsoleWindow& console_;
     std::unique_ptr<Ui::Tabpage3> ui_;
     // The one move frame, rewritten by every press.

@@ -81,14 +81,6 @@ protected:
 
     void PressSaveAndSearch() { QTest::mouseClick(Control<QPushButton>(1212), Qt::LeftButton); }
 
-    std::vector<int> MessageIds() const {
-        std::vector<int> ids;
-        for (const MessageRequest& message : messages_.messages) {
-            ids.push_back(message.textId);
-        }
-        return ids;
-    }
-
     TemporaryWorkingDirectory directory_;
     PortsDirectory ports_;
     FakeAntennaPort antenna_{ports_, kComNumber};
@@ -144,6 +136,16 @@ TEST_F(SearchPageTest, EnglishCaptionsAndAccessibleNames) {
     EXPECT_EQ(List(1216)->itemText(2), "Left  hand circularly");
     EXPECT_EQ(Control<QRadioButton>(1202)->text(), "In-Direct search");
     EXPECT_EQ(Control<QPushButton>(1212)->text(), "Save&&Search");
+    // Every labelled control shows the string of its own number; the lists and fields carry their
+    // numbers as well.
+    for (int id = 1200; id <= 1213; ++id) {
+        EXPECT_EQ(testing::CaptionOf(Control<QWidget>(id)),
+                  QString::fromStdString(StringTable::Text(id, Language::English)))
+            << id;
+    }
+    for (const int id : {1214, 1215, 1216, 1011, 1029, 1217, 1219}) {
+        EXPECT_NE(FindControl(page_.get(), id), nullptr) << id;
+    }
 
     // What a screen reader says for each control: its caption, or its label's caption.
     const std::vector<std::pair<int, QString>> spoken = {
@@ -256,7 +258,7 @@ TEST_F(SearchPageTest, RefusalsComeBeforeAnythingIsWritten) {
         Choose(c.indirect, c.source, c.sourcePolarization, c.target, c.targetPolarization);
         PressSaveAndSearch();
         if (c.refusal != 0) {
-            ASSERT_EQ(MessageIds(), std::vector<int>{c.refusal});
+            ASSERT_EQ(messages_.TextIds(), std::vector<int>{c.refusal});
             EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Error);
             EXPECT_EQ(messages_.messages[0].caption, "错误");
             EXPECT_EQ(console_.returnCount, 0);
@@ -281,7 +283,7 @@ TEST_F(SearchPageTest, ClosedPortIsReportedFirst) {
     // These choices would also be refused as the same target.
     Choose(true, 0, 2, 0, 2);
     PressSaveAndSearch();
-    EXPECT_EQ(MessageIds(), std::vector<int>{3005});
+    EXPECT_EQ(messages_.TextIds(), std::vector<int>{3005});
     EXPECT_EQ(messages_.messages[0].text, "请首先打开串口！");
     EXPECT_EQ(console_.returnCount, 0);
     EXPECT_TRUE(antenna_.NothingWritten());
@@ -367,6 +369,11 @@ TEST_F(SearchPageTest, WithoutSatellitesTheNumbersAreFF) {
     EXPECT_EQ(List(1029)->count(), 0);
     EXPECT_EQ(FieldText(1215), "E105.50");
     EXPECT_EQ(FieldText(1011), "1000.000");
+    EXPECT_EQ(FieldText(1217), "E105.50");
+    for (const int id : {1216, 1219}) {
+        EXPECT_EQ(List(id)->count(), 4) << id;
+        EXPECT_EQ(List(id)->currentIndex(), 0) << id;
+    }
     PressSaveAndSearch();
     const Bytes frame = antenna_.Read(kSearchFrameSize);
     ASSERT_EQ(frame.size(), kSearchFrameSize);
@@ -396,7 +403,7 @@ TEST_F(SearchPageTest, SatellitesBeyondTheLinkNumbersAreRefused) {
         Choose(false, c.source, 0, c.target, 0);
         PressSaveAndSearch();
         if (c.refused) {
-            EXPECT_EQ(MessageIds(), std::vector<int>{5000});
+            EXPECT_EQ(messages_.TextIds(), std::vector<int>{5000});
             EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Error);
             EXPECT_TRUE(antenna_.NothingWritten());
             continue;

@@ -70,14 +70,6 @@ protected:
     void Click(int id) { QTest::mouseClick(Control<QAbstractButton>(id), Qt::LeftButton); }
     bool Enabled(int id) { return Control<QWidget>(id)->isEnabled(); }
 
-    std::vector<int> MessageIds() const {
-        std::vector<int> ids;
-        for (const MessageRequest& message : messages_.messages) {
-            ids.push_back(message.textId);
-        }
-        return ids;
-    }
-
     PortsDirectory ports_;
     FakeAntennaPort antenna_{ports_, kComNumber};
     MessageRecorder messages_;
@@ -199,7 +191,7 @@ TEST_F(ManualPageTest, ClosedPortIsReportedByEveryDirection) {
                              &Tabpage3::OnElevationUp, &Tabpage3::OnElevationDown}) {
             messages_.messages.clear();
             (page_.get()->*handler)();
-            ASSERT_EQ(MessageIds(), std::vector<int>{3005}) << axis;
+            ASSERT_EQ(messages_.TextIds(), std::vector<int>{3005}) << axis;
             EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Error);
             EXPECT_EQ(messages_.messages[0].caption, "错误");
         }
@@ -213,14 +205,14 @@ TEST_F(ManualPageTest, HandlersGuardTheAxis) {
     for (auto handler : {&Tabpage3::OnClockwise, &Tabpage3::OnCounterClockwise}) {
         messages_.messages.clear();
         (page_.get()->*handler)();
-        EXPECT_EQ(MessageIds(), std::vector<int>{3015});
+        EXPECT_EQ(messages_.TextIds(), std::vector<int>{3015});
     }
     for (const int axis : {1301, 1303}) {
         Click(axis);
         for (auto handler : {&Tabpage3::OnElevationUp, &Tabpage3::OnElevationDown}) {
             messages_.messages.clear();
             (page_.get()->*handler)();
-            EXPECT_EQ(MessageIds(), std::vector<int>{3014}) << axis;
+            EXPECT_EQ(messages_.TextIds(), std::vector<int>{3014}) << axis;
         }
     }
     EXPECT_TRUE(antenna_.NothingWritten());
@@ -266,6 +258,12 @@ TEST_F(ManualPageTest, LiveFieldsAreReadOnlyAndNamed) {
         EXPECT_TRUE(field->isReadOnly()) << id;
         EXPECT_TRUE(field->text().isEmpty()) << id;
         EXPECT_EQ(field->accessibleName(), name) << id;
+    }
+    // Every labelled control shows the string of its own number.
+    for (int id = 1300; id <= 1314; ++id) {
+        EXPECT_EQ(testing::CaptionOf(Control<QWidget>(id)),
+                  QString::fromStdString(StringTable::Text(id, Language::English)))
+            << id;
     }
     EXPECT_EQ(Control<QSlider>(1021)->accessibleName(), "Delta angle");
     EXPECT_EQ(Control<QPushButton>(1310)->accessibleName(), "Anti-clockwise");

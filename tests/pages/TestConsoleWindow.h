@@ -5,8 +5,11 @@
 
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMetaObject>
 
 #include <cstdlib>
@@ -134,6 +137,20 @@ private:
     std::filesystem::path path_;
 };
 
+// What a button, group box or label shows as its caption; empty for other controls.
+inline QString CaptionOf(const QWidget* control) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        return button->text();
+    }
+    if (const auto* group = qobject_cast<const QGroupBox*>(control)) {
+        return group->title();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        return label->text();
+    }
+    return {};
+}
+
 // Takes every operator message instead of a modal box and answers OK.
 class MessageRecorder {
 public:
@@ -146,6 +163,15 @@ public:
     ~MessageRecorder() { SetMessageInterceptor({}); }
     MessageRecorder(const MessageRecorder&) = delete;
     MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    // The string ids of the texts shown, in order; 0 for a text that is not in the table.
+    std::vector<int> TextIds() const {
+        std::vector<int> ids;
+        for (const MessageRequest& message : messages) {
+            ids.push_back(message.textId);
+        }
+        return ids;
+    }
 
     std::vector<MessageRequest> messages;
 };
