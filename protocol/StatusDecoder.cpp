@@ -245,6 +245,13 @@ void DecodePolarizationMode(Report& report, const ReportRule& rule) {
     }
 }
 
+// A fault: the time-stamped line goes to the event pane and to the log, both red.
+void ShowAndLogFault(Report& report, int textId) {
+    const std::string line = report.StampedLine(textId);
+    report.sink.ShowPaneText(Pane::Event, line, kRed);
+    report.sink.AddLogLine(line, kRed);
+}
+
 void DecodeSignalLevel(Report& report, const ReportRule& rule) {
     report.sink.SetSignalBar(SignalBarPosition(report.RawAngleText()));
     report.sink.SetField(rule.field, report.AngleText());
@@ -276,9 +283,7 @@ void DecodeLockState(Report& report, const ReportRule&) {
         }
         report.sink.ShowPaneText(Pane::Lock, report.Text(lock.paneText), lock.paneColour);
         if (lock.eventText != 0) {
-            const std::string line = report.StampedLine(lock.eventText);
-            report.sink.ShowPaneText(Pane::Event, line, kRed);
-            report.sink.AddLogLine(line, kRed);
+            ShowAndLogFault(report, lock.eventText);
         }
         return;
     }
@@ -287,9 +292,7 @@ void DecodeLockState(Report& report, const ReportRule&) {
 void DecodeLink(Report& report, const ReportRule& rule) {
     constexpr int kFailure = 1;
     if (report.SignedCode(kCodeOffset) == kFailure) {
-        const std::string line = report.StampedLine(rule.textId);
-        report.sink.ShowPaneText(Pane::Event, line, kRed);
-        report.sink.AddLogLine(line, kRed);
+        ShowAndLogFault(report, rule.textId);
     } else {
         report.sink.AddLogLine(report.StampedLine(rule.otherTextId), rule.otherColour);
     }
@@ -306,9 +309,7 @@ void DecodeBeaconFault(Report& report, const ReportRule&) {
     const int code = report.SignedCode(kCodeOffset);
     for (const CodeText& fault : kBeaconFaults) {
         if (fault.code == code) {
-            const std::string line = report.StampedLine(fault.textId);
-            report.sink.ShowPaneText(Pane::Event, line, kRed);
-            report.sink.AddLogLine(line, kRed);
+            ShowAndLogFault(report, fault.textId);
             return;
         }
     }

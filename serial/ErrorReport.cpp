@@ -36,14 +36,14 @@ std::string ComposeErrorReport(std::string_view step, std::string_view systemTex
     std::snprintf(report.data(), report.size(), kErrorReportFormat, stepText.c_str(),
                   errorText.c_str(), static_cast<int>(portNumber));
     report.resize(static_cast<std::size_t>(length));
-    if (report.size() > kMaxErrorReportLength) {
-        // A localised system text may be multi-byte; a cut inside a character would leave bytes
-        // that the message box cannot show.
-        std::size_t cut = kMaxErrorReportLength;
-        while (cut > 0 && IsUtf8Continuation(report[cut])) {
-            --cut;
+    // The limit counts characters: a localised system text holds multi-byte characters, and a cut
+    // by bytes would drop the port line of a report that is well within the limit.
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < report.size(); ++i) {
+        if (!IsUtf8Continuation(report[i]) && characters++ == kMaxErrorReportLength) {
+            report.resize(i);
+            break;
         }
-        report.resize(cut);
     }
     return report;
 }

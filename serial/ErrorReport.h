@@ -6,7 +6,7 @@
 
 namespace velmora {
 
-// The longest error report shown to the operator, in bytes.
+// The longest error report shown to the operator, in characters (UTF-8 code points).
 inline constexpr std::size_t kMaxErrorReportLength = 199;
 
 // The system's text for an errno value, in the language of the process locale. The one place
@@ -14,7 +14,7 @@ inline constexpr std::size_t kMaxErrorReportLength = 199;
 std::string SystemErrorText(int errorNumber);
 
 // The error report of a failed step: "WARNING:  <step> Failed with the following error: \n<text>
-// \nPort: <port>\n", cut to kMaxErrorReportLength bytes without splitting a UTF-8 character.
+// \nPort: <port>\n", cut after kMaxErrorReportLength characters. `systemText` is UTF-8.
 std::string ComposeErrorReport(std::string_view step, std::string_view systemText,
                                unsigned portNumber);
 

@@ -142,7 +142,6 @@ struct SerialPort::Impl {
     std::uint32_t portNumber = 0;
     std::vector<std::uint8_t> writeBuffer;
     std::uint32_t eventMask = 0;
-    std::uint32_t writeBufferSize = 0;
     int pendingWriteLength = 1;
 
     std::atomic<std::uint64_t> wakeUps{0};
@@ -177,8 +176,8 @@ struct SerialPort::Impl {
         }
     }
 
-    // Open steps 8 to 10 with the port lock held. Returns the report of the first failed step, if
-    // any; later steps of the group are then skipped.
+    // Timeouts, event mask and line settings, with the port lock held. Returns the report of the
+    // first failed step, if any; the later steps of the group are then skipped.
     std::optional<std::string> Configure(unsigned baudRate, Parity parity, unsigned dataBits,
                                          StopBits stopBits) {
         // Received characters are watched whatever becomes of the steps below; hang-ups and errors
@@ -299,6 +298,15 @@ struct SerialPort::Impl {
         Report(step, errorNumber);
     }
 
+    // A write carries the operator's command, so its failure is always reported. A device found
+    // gone on the way is then left out of the wait as LoseDevice does, so no second report follows.
+    void FailWrite(std::string_view step, int errorNumber) {
+        if (MeansDeviceGone(errorNumber)) {
+            deviceLost = true;
+        }
+        Report(step, errorNumber);
+    }
+
     void ServeWrite() {
         {
             std::lock_guard lock(portLock);
@@ -321,36 +329,41 @@ struct SerialPort::Impl {
                 continue;
             }
             if (written < 0 && errno == EAGAIN) {
-                if (!WaitUntilWritable()) {
+                if (!WaitForDevice(POLLOUT, kStepWriteCompletion)) {
                     return;
                 }
                 continue;
             }
-            Report(kStepWrite, written < 0 ? errno : EIO);
+            FailWrite(kStepWrite, written < 0 ? errno : EIO);
             return;
         }
     }
 
-    // Waits until the device takes more bytes. False when the write is to be given up: the device
-    // failed (reported here) or a shutdown was requested, which must not wait for a stuck device.
-    bool WaitUntilWritable() {
+    // Waits until the device is ready for `readiness` (POLLIN or POLLOUT). False when the transfer
+    // is to be given up: a shutdown was requested, which must not wait for a stuck device, or the
+    // wait or the device failed, which is reported under `step`.
+    bool WaitForDevice(short readiness, std::string_view step) {
         for (;;) {
-            std::array<pollfd, 2> waits{{{shutdownEvent, POLLIN, 0}, {device, POLLOUT, 0}}};
+            std::array<pollfd, 2> waits{{{shutdownEvent, POLLIN, 0}, {device, readiness, 0}}};
             if (poll(waits.data(), waits.size(), -1) < 0) {
                 if (errno == EINTR) {
                     continue;
                 }
-                Report(kStepWriteCompletion, errno);
+                Report(step, errno);
                 return false;
             }
             if (waits[0].revents != 0) {
                 return false;
             }
             if ((waits[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-                Report(kStepWriteCompletion, EIO);
+                if (readiness == POLLOUT) {
+                    FailWrite(step, EIO);
+                } else {
+                    LoseDevice(step, EIO);
+                }
                 return false;
             }
-            if ((waits[1].revents & POLLOUT) != 0) {
+            if ((waits[1].revents & readiness) != 0) {
                 return true;
             }
         }
@@ -366,10 +379,12 @@ struct SerialPort::Impl {
             std::uint8_t byte = 0;
             ssize_t got = 0;
             int readError = 0;
+            bool queryFailed = false;
             {
                 std::lock_guard lock(portLock);
                 if (ioctl(device, FIONREAD, &queued) != 0) {
                     readError = errno;
+                    queryFailed = true;
                 } else if (queued > 0) {
                     got = read(device, &byte, 1);
                     readError = got < 0 ? errno : 0;
@@ -387,41 +402,18 @@ struct SerialPort::Impl {
                 continue;
             }
             if (readError == EAGAIN) {
-                if (!WaitUntilReadable()) {
+                if (!WaitForDevice(POLLIN, kStepReadCompletion)) {
                     return;
                 }
                 continue;
             }
             // A queue that cannot be asked for, or an end of file on a terminal, means the device
             // has hung up; the wait would otherwise wake again at once.
-            if (readError == 0 || MeansDeviceGone(readError)) {
+            if (queryFailed || readError == 0 || MeansDeviceGone(readError)) {
                 LoseDevice(kStepRead, readError == 0 ? EIO : readError);
                 return;
             }
             Report(kStepRead, readError);
-        }
-    }
-
-    bool WaitUntilReadable() {
-        for (;;) {
-            std::array<pollfd, 2> waits{{{shutdownEvent, POLLIN, 0}, {device, POLLIN, 0}}};
-            if (poll(waits.data(), waits.size(), -1) < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                Report(kStepReadCompletion, errno);
-                return false;
-            }
-            if (waits[0].revents != 0) {
-                return false;
-            }
-            if ((waits[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-                LoseDevice(kStepReadCompletion, EIO);
-                return false;
-            }
-            if ((waits[1].revents & POLLIN) != 0) {
-                return true;
-            }
         }
     }
 
@@ -466,7 +458,6 @@ bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, unsigned baud
         std::lock_guard lock(port.portLock);
         port.writeBuffer.assign(writeBufferSize, 0);
         port.portNumber = portNumber;
-        port.writeBufferSize = writeBufferSize;
         port.eventMask = eventMask;
 
         if (port.device >= 0) {
@@ -554,8 +545,10 @@ void SerialPort::WriteToPort(const std::uint8_t* bytes, std::size_t length) {
             std::memcpy(port.writeBuffer.data(), bytes, length);
         }
         port.pendingWriteLength = static_cast<int>(length);
+        // Signalled under the lock: the monitor thread resets the event and takes the buffer under
+        // the same lock, so it never finds the event set for a request it has already written.
+        SignalEvent(port.writeRequestEvent);
     }
-    SignalEvent(port.writeRequestEvent);
 }
 
 SerialPortCounters SerialPort::Counters() const {

@@ -318,6 +318,35 @@ TEST_F(SerialPortTest, AVanishedDeviceIsReportedOnceThenStaysQuietUntilReopened)
     EXPECT_EQ(owner_.State().reports.size(), 2u);
 }
 
+TEST_F(SerialPortTest, ADeviceThatVanishesDuringAWriteIsReportedOnce) {
+    // A request larger than the pseudo-terminal can buffer keeps the monitor thread writing.
+    constexpr std::size_t kLarge = 1 << 20;
+    ASSERT_TRUE(OpenAsConsole(port_, owner_, kPort, kEventRxChar, kLarge));
+    ASSERT_TRUE(port_.StartMonitor());
+    const Bytes large(kLarge, 0);
+    port_.WriteToPort(large.data(), large.size());
+    ASSERT_TRUE(owner_.WaitFor([&](const OwnerState&) { return antenna_->HasOutput(); }));
+
+    antenna_->CloseMaster();
+    ASSERT_TRUE(owner_.WaitFor([](const OwnerState& s) { return !s.reports.empty(); }));
+    const std::string report = owner_.State().reports.front();
+    // Whether the write or its wait notices first is up to the scheduler.
+    EXPECT_TRUE(report == ComposeErrorReport("WriteFile()", SystemErrorText(EIO), kPort) ||
+                report == ComposeErrorReport("GetOverlappedResults() in WriteFile()",
+                                             SystemErrorText(EIO), kPort))
+        << report;
+
+    // The wait must not find the device gone a second time.
+    const std::uint64_t wakeUps = port_.Counters().wakeUps;
+    EXPECT_FALSE(owner_.WaitFor(
+        [&](const OwnerState& s) {
+            return s.reports.size() > 1 || port_.Counters().wakeUps != wakeUps;
+        },
+        true, std::chrono::milliseconds(500)));
+    port_.Close();
+    EXPECT_EQ(owner_.State().reports.size(), 1u);
+}
+
 TEST_F(SerialPortTest, ThePortIsOpenedExclusively) {
     ASSERT_TRUE(OpenAsConsole(port_, owner_));
 
@@ -363,7 +392,7 @@ TEST_F(SerialPortTest, ConfigurationFailureIsReportedButOpenSucceeds) {
                                        SystemErrorText(EINVAL) + "\nPort: 7\n"});
 }
 
-TEST(ErrorReportTest, ComposesTheFixedTextAndCutsItAt199Bytes) {
+TEST(ErrorReportTest, ComposesTheFixedTextAndCutsItAt199Characters) {
     EXPECT_EQ(ComposeErrorReport("ReadFile()", "Input/output error", 12),
               "WARNING:  ReadFile() Failed with the following error: \nInput/output error\n"
               "Port: 12\n");
@@ -374,16 +403,22 @@ TEST(ErrorReportTest, ComposesTheFixedTextAndCutsItAt199Bytes) {
               ("WARNING:  WriteFile() Failed with the following error: \n" + std::string(300, 'x'))
                   .substr(0, kMaxErrorReportLength));
 
-    // A two-byte character that would straddle the cut is left out whole.
+    // Characters are counted, not bytes. "输入/输出错误" repeated 10 times is 70 characters but
+    // 190 bytes: the whole report stays under the limit, port line included.
+    const std::string prefix = "WARNING:  ReadFile() Failed with the following error: \n";
+    std::string chinese;
+    for (int i = 0; i < 10; ++i) {
+        chinese += "输入/输出错误";
+    }
+    EXPECT_EQ(ComposeErrorReport("ReadFile()", chinese, 3), prefix + chinese + "\nPort: 3\n");
+
+    // A longer text is cut after its 199th character, never inside one.
     std::string wide;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {
         wide += "\xC3\xA9";
     }
-    const std::string prefix = "WARNING:  ReadFile() Failed with the following error: \n";
-    const std::string cutWide = ComposeErrorReport("ReadFile()", wide, 3);
-    const std::size_t whole = (kMaxErrorReportLength - prefix.size()) / 2 * 2;
-    EXPECT_EQ(cutWide, prefix + wide.substr(0, whole));
-    EXPECT_LE(cutWide.size(), kMaxErrorReportLength);
+    const std::size_t kept = kMaxErrorReportLength - prefix.size();
+    EXPECT_EQ(ComposeErrorReport("ReadFile()", wide, 3), prefix + wide.substr(0, 2 * kept));
 }
 
 }  // namespace
