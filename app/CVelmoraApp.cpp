@@ -15,8 +15,9 @@ int CVelmoraApp::Run(int argc, char** argv) {
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Velmora C&M Software"));
-    // Lets the desktop match the window to velmora.desktop and its icon.
+    // Lets the desktop match the window to velmora.desktop and its icon. No display name is set:
+    // X11 would append it to every window title, and an error box would read
+    // "错误 — Velmora C&M Software" instead of its own caption.
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
 

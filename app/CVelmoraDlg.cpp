@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -12,6 +12,8 @@
 #include <QTabBar>
 #include <QThread>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/ConsoleStatusSink.h"
 #include "app/MessageBoxes.h"
@@ -35,12 +37,26 @@ constexpr int kTabControlId = 1000;
 constexpr int kStatusBarId = 59393;
 constexpr int kFirstTabString = 2000;
 constexpr int kLockPaneWidth = 100;
+// The two texts the lock pane shows: "locked" and "unlocked".
+constexpr int kLockTexts[] = {3031, 3032};
 constexpr int kStatusBarMinimumHeight = 28;
 const char* const kProducts[] = {"P12", "P18", "Q07"};
 
 QString InLoadedLanguage(const char* chinese, const char* english) {
     return QString::fromUtf8(StringTable::Loaded().language() == Language::Chinese ? chinese
                                                                                    : english);
+}
+
+// 100 pixels hold the Chinese lock texts; the English ones are wider and must not be cut, or the
+// operator cannot read whether the antenna is locked.
+int LockPaneWidth(const QLabel& pane) {
+    const QFontMetrics metrics = pane.fontMetrics();
+    int width = kLockPaneWidth;
+    for (const int id : kLockTexts) {
+        width = std::max(
+            width, metrics.horizontalAdvance(LoadedText(id)) + 2 * metrics.averageCharWidth());
+    }
+    return width;
 }
 
 QLabel* MakePane(Pane pane, QWidget* parent) {
@@ -98,10 +114,11 @@ CVelmoraDlg::CVelmoraDlg(QWidget* parent)
     FillPortList();
 
     SetControlId(statusBar_.get(), kStatusBarId);
+    statusBar_->setAccessibleName(InLoadedLanguage("状态栏", "Status bar"));
     statusBar_->setMinimumHeight(kStatusBarMinimumHeight);
     statusBar_->setSizeGripEnabled(false);
     lockPane_ = MakePane(Pane::Lock, statusBar_.get());
-    lockPane_->setFixedWidth(kLockPaneWidth);
+    lockPane_->setFixedWidth(LockPaneWidth(*lockPane_));
     lockPane_->setAlignment(Qt::AlignCenter);
     lockPane_->setAccessibleDescription(InLoadedLanguage("卫星锁定状态", "Satellite lock state"));
     eventPane_ = MakePane(Pane::Event, statusBar_.get());
@@ -187,28 +204,19 @@ void CVelmoraDlg::ReportError(const std::string& text) {
 }
 
 void CVelmoraDlg::ServeUntil(const std::function<bool()>& finished) {
-    // WakeOwner posts the quit after the monitor thread has finished, so a wake that comes before
-    // the loop runs is still waiting in the queue when it starts.
+    // Waits in the event dispatcher itself, not in a nested QEventLoop: such a loop is left early
+    // when the application quits (it would then spin without serving the hand-off the monitor
+    // thread waits for), and a wake meant for a Close nested inside it would leave it waiting for
+    // good. Every pass serves what is pending, so the wake of WakeOwner always ends the wait.
     while (!finished()) {
-        QEventLoop loop;
-        QEventLoop* outer = serveLoop_;
-        serveLoop_ = &loop;
-        if (!finished()) {
-            loop.exec();
-        }
-        serveLoop_ = outer;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 
 void CVelmoraDlg::WakeOwner() {
+    // Any posted event wakes a dispatcher that waits in ServeUntil.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (serveLoop_ != nullptr) {
-                serveLoop_->quit();
-            }
-        },
-        Qt::QueuedConnection);
+        this, [] {}, Qt::QueuedConnection);
 }
 
 void CVelmoraDlg::OnRxFrame() {

@@ -15,7 +15,6 @@
 #include "serial/SerialPort.h"
 
 class QAction;
-class QEventLoop;
 class QFrame;
 class QLabel;
 class QStackedLayout;
@@ -115,8 +114,6 @@ private:
     QStackedLayout* pages_ = nullptr;
     QAction* aboutAction_ = nullptr;
     std::unique_ptr<ConsoleStatusSink> sink_;
-    // The loop of a running ServeUntil; only touched on the GUI thread.
-    QEventLoop* serveLoop_ = nullptr;
     // Set when the window starts to go away: frames still handed off are dropped.
     bool closing_ = false;
 };

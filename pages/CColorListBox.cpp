@@ -55,11 +55,11 @@ int CColorListBox::Count() const {
 }
 
 QString CColorListBox::Text(int row) const {
-    return model_->Text(row);
+    return row >= 0 && row < Count() ? model_->Text(row) : QString();
 }
 
 std::uint32_t CColorListBox::ColorRef(int row) const {
-    return model_->ColorRef(row);
+    return row >= 0 && row < Count() ? model_->ColorRef(row) : 0;
 }
 
 int CColorListBox::TopRow() const {

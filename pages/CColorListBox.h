@@ -38,6 +38,7 @@ public:
     void Clear();
 
     int Count() const;
+    // The text and colour of line `row`; an empty text and 0 for a row outside the list.
     QString Text(int row) const;
     std::uint32_t ColorRef(int row) const;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -150,6 +151,15 @@ TEST_F(ConsoleWindowTest, EveryControlWithAnIdHasAnAccessibleName) {
             }
         }
     }
+    // The window's own controls: tab control, status bar and its two panes, whose names are
+    // their current texts.
+    for (const int id : {1000, 59393, 102, 103}) {
+        QWidget* control = FindControl(window.get(), id);
+        ASSERT_NE(control, nullptr) << "control " << id;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr) << "control " << id;
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << "control " << id;
+    }
 }
 
 TEST_F(ConsoleWindowTest, PaneTextIsReplacedWholeWithItsColour) {
@@ -161,6 +171,23 @@ TEST_F(ConsoleWindowTest, PaneTextIsReplacedWholeWithItsColour) {
     EXPECT_EQ(window->PaneText(Pane::Event), "short");
     EXPECT_EQ(pane.palette().color(QPalette::WindowText), QColor(0, 0, 255));
     EXPECT_EQ(window->PaneLabel(Pane::Lock).text(), "    ");
+}
+
+TEST_F(ConsoleWindowTest, TheLockPaneHoldsBothLockTextsUncut) {
+    for (const Language language : {Language::Chinese, Language::English}) {
+        StartConsole(language);
+        QLabel& pane = window->PaneLabel(Pane::Lock);
+        EXPECT_GE(pane.width(), 100);
+        for (const int id : {3031, 3032}) {
+            const QString text = QString::fromStdString(StringTable::Text(id, language));
+            EXPECT_GE(pane.contentsRect().width(), pane.fontMetrics().horizontalAdvance(text))
+                << text.toStdString();
+        }
+        window.reset();
+        com1.reset();
+        com10.reset();
+        com2.reset();
+    }
 }
 
 TEST_F(ConsoleWindowTest, ExitButtonClosesTheWindow) {

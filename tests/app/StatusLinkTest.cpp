@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -217,6 +218,23 @@ TEST_F(StatusLinkTest, CalibrationMessageHoldsUpReceptionUntilClosed) {
                     .endsWith(QString::fromStdString(StringTable::Text(3070, Language::English))));
 }
 
+TEST_F(StatusLinkTest, ALostDeviceIsReportedOnTheGuiThreadAsAnApplicationError) {
+    StartConsole();
+    ASSERT_TRUE(OpenPort("COM1"));
+    QThread* const guiThread = QThread::currentThread();
+    std::vector<QThread*> shownOn;
+    onMessage = [&](const MessageRequest&) { shownOn.push_back(QThread::currentThread()); };
+    // The antenna's end goes away: the monitor thread sees the hang-up and reports it.
+    com1.reset();
+    ASSERT_TRUE(WaitFor([&] { return !messages.empty(); }));
+    EXPECT_EQ(messages[0].caption, "Application Error");
+    EXPECT_EQ(messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(messages[0].parent, nullptr);
+    EXPECT_EQ(shownOn[0], guiThread);
+    Control<QPushButton>(PageIndex::Status, 1124)->click();
+    EXPECT_FALSE(window->Serial().IsOpen());
+}
+
 TEST_F(StatusLinkTest, ClosingThePortKeepsTheLastValues) {
     StartConsole();
     ASSERT_TRUE(OpenPort("COM1"));
@@ -225,6 +243,38 @@ TEST_F(StatusLinkTest, ClosingThePortKeepsTheLastValues) {
     Control<QPushButton>(PageIndex::Status, 1124)->click();
     EXPECT_EQ(Text(Control(PageIndex::Status, 1146)), "-3.25");
     EXPECT_EQ(Text(Control(PageIndex::Manual, 1027)), "-3.25");
+}
+
+TEST_F(StatusLinkTest, ASecondClosePressedWhileTheFirstServesAHandOffEndsBoth) {
+    StartConsole();
+    ASSERT_TRUE(OpenPort("COM1"));
+    auto* close = Control<QPushButton>(PageIndex::Status, 1124);
+    // The second press is queued before the monitor thread hands a frame off, so the first Close
+    // serves it while it waits for that hand-off.
+    QMetaObject::invokeMethod(close, &QPushButton::click, Qt::QueuedConnection);
+    com1->Write(ReportFrame(19, "  12.5"));
+    QElapsedTimer read;
+    read.start();
+    while (window->Serial().Counters().bytesRead < 16 && read.elapsed() < 10000) {
+        QThread::msleep(1);
+    }
+    ASSERT_GE(window->Serial().Counters().bytesRead, 16u);
+
+    // Without a stuck wait the watchdog never fires; if it does, its wake lets the test end.
+    bool stuck = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        stuck = true;
+        window->WakeOwner();
+    });
+    watchdog.start(10000);
+    close->click();
+    EXPECT_FALSE(stuck);
+    EXPECT_FALSE(window->Serial().IsOpen());
+    EXPECT_TRUE(Control(PageIndex::Status, 1123)->isEnabled());
+    EXPECT_FALSE(close->isEnabled());
+    EXPECT_EQ(Text(Control(PageIndex::Status, 1145)), "12.5");
 }
 
 TEST_F(StatusLinkTest, DestroyingTheWindowWithThePortOpenStopsCleanly) {

@@ -58,8 +58,11 @@ TEST_F(ColorListFixture, AddReturnsTheIndexKeepsTheColourAndClearStartsOver) {
     EXPECT_EQ(list.ColorRef(0), 0x0000FFu);
     EXPECT_EQ(list.ColorRef(1), 0xFF0000u);
     EXPECT_EQ(list.SelectedRow(), -1);
+    EXPECT_EQ(list.Text(2), "");
+    EXPECT_EQ(list.ColorRef(-1), 0u);
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Text(0), "");
     EXPECT_EQ(list.AddColoredString("again", kGreen.ToColorRef()), 0);
 }
 
