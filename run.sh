@@ -20,7 +20,7 @@ scripts/ensure-packages.sh
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON >/dev/null
-cmake --build build -j "$jobs"
+cmake --build build -j "$jobs" --target velmora velmora-antsim velmora-decode
 
 console=$root/build/app/velmora
 simulator=$root/build/tools/antsim/velmora-antsim

@@ -1,7 +1,7 @@
 #include "protocol/CommandFrame.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <stdexcept>
 
 namespace velmora {
@@ -150,9 +150,12 @@ std::uint8_t Checksum(const std::uint8_t* bytes, std::size_t length) {
 }
 
 std::string ZeroFilledNumber(double value, int decimals, std::size_t width) {
-    char buffer[64];
-    const int written = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text(buffer, written < 0 ? 0 : std::min<std::size_t>(written, sizeof buffer - 1));
+    // to_chars rounds as "%.*f" does but ignores the locale: the console runs under the
+    // operator's locale, and a decimal comma must never reach the antenna.
+    char buffer[512];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, error == std::errc() ? end : buffer);
     if (text.size() < width) {
         text.insert(0, width - text.size(), '0');
     }

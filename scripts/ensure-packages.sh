@@ -6,7 +6,7 @@ VELMORA_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    nlohmann-json3-dev libcrypt-dev
+    nlohmann-json3-dev libcrypt-dev locales
     fonts-noto-cjk
     xvfb xauth
 )
