@@ -28,19 +28,6 @@ QString SpokenCaption(const QString& caption) {
     return spoken.trimmed();
 }
 
-QString OwnCaption(const QWidget* control) {
-    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
-        return button->text();
-    }
-    if (const auto* group = qobject_cast<const QGroupBox*>(control)) {
-        return group->title();
-    }
-    if (const auto* label = qobject_cast<const QLabel*>(control)) {
-        return label->text();
-    }
-    return {};
-}
-
 }  // namespace
 
 void SetControlId(QWidget* control, int id) {
@@ -65,6 +52,18 @@ QString LoadedText(int id) {
     return QString::fromStdString(StringTable::Loaded().Text(id));
 }
 
+QString Caption(const QWidget* control) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        return button->text();
+    }
+    if (const auto* group = qobject_cast<const QGroupBox*>(control)) {
+        return group->title();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        return label->text();
+    }
+    return {};
+}
 void SetCaptions(QWidget* root, std::initializer_list<int> ids) {
     for (const int id : ids) {
         QWidget* control = FindControl(root, id);
@@ -88,7 +87,7 @@ void SetAccessibleNames(QWidget* root) {
         if (!control->accessibleName().isEmpty()) {
             continue;
         }
-        QString name = SpokenCaption(OwnCaption(control));
+        QString name = SpokenCaption(Caption(control));
         if (name.isEmpty()) {
             for (const QWidget* other : controls) {
                 const auto* label = qobject_cast<const QLabel*>(other);

@@ -25,6 +25,9 @@ T* FindControl(const QWidget* root, int id) {
 // The text of string `id` in the loaded language.
 QString LoadedText(int id);
 
+// What a button, group box or label shows as its caption; empty for other controls.
+QString Caption(const QWidget* control);
+
 // Replaces the captions of the listed controls (labels, buttons, group boxes, radio buttons) under
 // `root` with the string of the same number, in the loaded language.
 void SetCaptions(QWidget* root, std::initializer_list<int> ids);

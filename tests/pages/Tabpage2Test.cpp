@@ -139,7 +139,7 @@ TEST_F(SearchPageTest, EnglishCaptionsAndAccessibleNames) {
     // Every labelled control shows the string of its own number; the lists and fields carry their
     // numbers as well.
     for (int id = 1200; id <= 1213; ++id) {
-        EXPECT_EQ(testing::CaptionOf(Control<QWidget>(id)),
+        EXPECT_EQ(Caption(Control<QWidget>(id)),
                   QString::fromStdString(StringTable::Text(id, Language::English)))
             << id;
     }

@@ -261,7 +261,7 @@ TEST_F(ManualPageTest, LiveFieldsAreReadOnlyAndNamed) {
     }
     // Every labelled control shows the string of its own number.
     for (int id = 1300; id <= 1314; ++id) {
-        EXPECT_EQ(testing::CaptionOf(Control<QWidget>(id)),
+        EXPECT_EQ(Caption(Control<QWidget>(id)),
                   QString::fromStdString(StringTable::Text(id, Language::English)))
             << id;
     }

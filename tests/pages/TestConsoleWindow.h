@@ -137,20 +137,6 @@ private:
     std::filesystem::path path_;
 };
 
-// What a button, group box or label shows as its caption; empty for other controls.
-inline QString CaptionOf(const QWidget* control) {
-    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
-        return button->text();
-    }
-    if (const auto* group = qobject_cast<const QGroupBox*>(control)) {
-        return group->title();
-    }
-    if (const auto* label = qobject_cast<const QLabel*>(control)) {
-        return label->text();
-    }
-    return {};
-}
-
 // Takes every operator message instead of a modal box and answers OK.
 class MessageRecorder {
 public:
