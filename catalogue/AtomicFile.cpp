@@ -10,32 +10,10 @@
 #include <fstream>
 #include <vector>
 
+#include "catalogue/FileDescriptor.h"
+
 namespace velmora {
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    // Closes now and reports the result: on some file systems close() is where a write fails.
-    int Close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
 
 // Follows symbolic links, also to a target that does not exist yet, so that the file that is
 // finally written is the one a plain open() of `path` would have written.

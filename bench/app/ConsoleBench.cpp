@@ -26,40 +26,32 @@
 #include "protocol/StatusFrame.h"
 #include "resources/StringTable.h"
 #include "tests/support/FakeAntennaPort.h"
+#include "tests/support/ReportFrame.h"
 
 namespace velmora {
 namespace {
 
-std::vector<std::uint8_t> Report(std::uint8_t type, const std::string& data) {
-    StatusFrame frame{};
-    std::copy(kStatusHeader.begin(), kStatusHeader.end(), frame.begin());
-    frame[kReportTypeOffset] = type;
-    for (std::size_t i = 0; i < data.size() && 7 + i < kStatusChecksumOffset; ++i) {
-        frame[7 + i] = static_cast<std::uint8_t>(data[i]);
-    }
-    frame[kStatusChecksumOffset] = StatusChecksum(frame);
-    return {frame.begin(), frame.end()};
-}
+using testing::ReportFrame;
 
 // One cycle of what a searching antenna reports: angles, signal, lock state, working states,
 // link reports that are logged, and an acknowledged command.
 std::vector<std::vector<std::uint8_t>> MixedReports() {
-    return {Report(19, "  12.5"),
-            Report(20, "  45.0"),
-            Report(21, " -3.25"),
-            Report(22, "  2.50"),
-            Report(16, " 120.0"),
-            Report(17, "  38.2"),
-            Report(18, "  10.0"),
-            Report(23, std::string(1, '\x03')),
-            Report(41, std::string("\0\x0c", 2)),
-            Report(24, std::string(1, '\0')),
-            Report(26, std::string(1, '\0')),
-            Report(39, std::string(1, '\x03')),
-            Report(10, std::string(1, '\0')),
-            Report(11, "E105.50"),
-            Report(13, "1000.000"),
-            Report(29, "   1.5")};
+    return {ReportFrame(19, "  12.5"),
+            ReportFrame(20, "  45.0"),
+            ReportFrame(21, " -3.25"),
+            ReportFrame(22, "  2.50"),
+            ReportFrame(16, " 120.0"),
+            ReportFrame(17, "  38.2"),
+            ReportFrame(18, "  10.0"),
+            ReportFrame(23, std::string(1, '\x03')),
+            ReportFrame(41, std::string("\0\x0c", 2)),
+            ReportFrame(24, std::string(1, '\0')),
+            ReportFrame(26, std::string(1, '\0')),
+            ReportFrame(39, std::string(1, '\x03')),
+            ReportFrame(10, std::string(1, '\0')),
+            ReportFrame(11, "E105.50"),
+            ReportFrame(13, "1000.000"),
+            ReportFrame(29, "   1.5")};
 }
 
 double ProcessCpuSeconds() {

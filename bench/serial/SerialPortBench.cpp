@@ -165,18 +165,26 @@ long long CpuNanoseconds(const std::string& task) {
     return nanoseconds;
 }
 
-bool OpenAsConsole(SerialPort& port, SerialPortOwner& owner, unsigned number) {
-    return port.Open(&owner, number, 115200, Parity::None, 8, StopBits::One,
-                     kEventRxChar | kEventCts, 1024, 0, 0, 0, 0, 0);
-}
+// The console's end of a pseudo-terminal published as COM1, with the antenna's end to write into.
+struct ConsoleLink {
+    PortsDirectory ports;
+    PseudoTerminal antenna{ports.path(), 1};
+    ThreadedOwner owner;
+    SerialPort port;
+
+    // Opens COM1 the way the Status page does at 115200 baud and starts the monitor thread; false
+    // when either fails.
+    bool Start() {
+        return port.Open(&owner, 1, 115200, Parity::None, 8, StopBits::One,
+                         kEventRxChar | kEventCts, 1024, 0, 0, 0, 0, 0) &&
+               port.StartMonitor();
+    }
+};
 
 void BM_ReceiveFramesFromPseudoTerminal(benchmark::State& state) {
     const std::size_t framesPerBatch = static_cast<std::size_t>(state.range(0));
-    PortsDirectory ports;
-    PseudoTerminal antenna(ports.path(), 1);
-    ThreadedOwner owner;
-    SerialPort port;
-    if (!OpenAsConsole(port, owner, 1) || !port.StartMonitor()) {
+    ConsoleLink link;
+    if (!link.Start()) {
         state.SkipWithError("cannot open the pseudo-terminal");
         return;
     }
@@ -186,9 +194,9 @@ void BM_ReceiveFramesFromPseudoTerminal(benchmark::State& state) {
     std::uint64_t delivered = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        antenna.Write(batch);
+        link.antenna.Write(batch);
         delivered += framesPerBatch;
-        if (!owner.WaitForServed(delivered)) {
+        if (!link.owner.WaitForServed(delivered)) {
             state.SkipWithError("frames were lost");
             break;
         }
@@ -196,8 +204,8 @@ void BM_ReceiveFramesFromPseudoTerminal(benchmark::State& state) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long long cpuAfter = task ? CpuNanoseconds(*task) : 0;
-    port.Close();
-    if (owner.errors() != 0 || owner.checksumHits() != delivered) {
+    link.port.Close();
+    if (link.owner.errors() != 0 || link.owner.checksumHits() != delivered) {
         state.SkipWithError("error reports or damaged frames");
     }
     const double framesPerSecond = static_cast<double>(delivered) / seconds;
@@ -214,11 +222,8 @@ BENCHMARK(BM_ReceiveFramesFromPseudoTerminal)
     ->Unit(benchmark::kMillisecond);
 
 void BM_IdleMonitorThreadCpu(benchmark::State& state) {
-    PortsDirectory ports;
-    PseudoTerminal antenna(ports.path(), 1);
-    ThreadedOwner owner;
-    SerialPort port;
-    if (!OpenAsConsole(port, owner, 1) || !port.StartMonitor()) {
+    ConsoleLink link;
+    if (!link.Start()) {
         state.SkipWithError("cannot open the pseudo-terminal");
         return;
     }
@@ -233,13 +238,13 @@ void BM_IdleMonitorThreadCpu(benchmark::State& state) {
     for (auto _ : state) {
         const long ticksBefore = CpuTicks(*task);
         const long long nanosecondsBefore = CpuNanoseconds(*task);
-        const std::uint64_t wakeUpsBefore = port.Counters().wakeUps;
+        const std::uint64_t wakeUpsBefore = link.port.Counters().wakeUps;
         std::this_thread::sleep_for(std::chrono::seconds(2));
         ticks += CpuTicks(*task) - ticksBefore;
         nanoseconds += CpuNanoseconds(*task) - nanosecondsBefore;
-        wakeUps += port.Counters().wakeUps - wakeUpsBefore;
+        wakeUps += link.port.Counters().wakeUps - wakeUpsBefore;
     }
-    port.Close();
+    link.port.Close();
     state.counters["idle_ticks"] = static_cast<double>(ticks);
     state.counters["idle_cpu_ns"] = static_cast<double>(nanoseconds);
     state.counters["idle_wakeups"] = static_cast<double>(wakeUps);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "protocol/CommandFrame.h"
+#include "tests/support/WorkedSearch.h"
 #include "tools/antsim/CommandLog.h"
 #include "tools/antsim/CommandPayload.h"
 
@@ -107,17 +108,8 @@ TEST(CommandParserTest, QuietLineAbandonsAHalfFrame) {
 }
 
 TEST(CommandLogTest, DecodesTheSearchRequestField) {
-    SearchRequest request;
-    request.sourceIndex = 0;
-    request.sourcePosition = "E105.50";
-    request.sourcePolarization = Polarization::Horizontal;
-    request.beaconFrequency = "1000.000";
-    request.mode = SearchMode::Indirect;
-    request.targetIndex = 1;
-    request.targetPosition = "W030.00";
-    request.targetPolarization = Polarization::Vertical;
     CommandParser parser;
-    const auto frames = Parse(parser, Bytes(*BuildSearchTarget(request)));
+    const auto frames = Parse(parser, Bytes(*BuildSearchTarget(testing::WorkedSearch())));
     ASSERT_EQ(frames.size(), 1u);
     const auto line = nlohmann::json::parse(CommandLog::Line(frames[0]));
     EXPECT_EQ(line["valid"], true);

@@ -7,18 +7,12 @@
 
 #include <cstdlib>
 
+#include "tests/antsim/Deadline.h"
+
 namespace velmora::antsim::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::chrono::seconds kWriteTimeout{10};
-
-int MillisecondsLeft(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left < 0 ? 0 : static_cast<int>(left);
-}
 
 }  // namespace
 

@@ -20,23 +20,11 @@
 #include "protocol/StatusFrame.h"
 #include "resources/StringTable.h"
 #include "tests/support/FakeAntennaPort.h"
+#include "tests/support/ReportFrame.h"
 
 namespace velmora::testing {
 
-// A status frame: "#tavix", the report type, the data bytes from `data` (the rest zero) and the
-// checksum.
-inline std::vector<std::uint8_t> ReportFrame(std::uint8_t type, const std::string& data) {
-    StatusFrame frame{};
-    const std::string header(kStatusHeader);
-    std::copy(header.begin(), header.end(), frame.begin());
-    frame[kReportTypeOffset] = type;
-    for (std::size_t i = 0; i < data.size() && 7 + i < kStatusChecksumOffset; ++i) {
-        frame[7 + i] = static_cast<std::uint8_t>(data[i]);
-    }
-    frame[kStatusChecksumOffset] = StatusChecksum(frame);
-    return {frame.begin(), frame.end()};
-}
-
+// A status frame whose only data byte is `code`.
 inline std::vector<std::uint8_t> CodeFrame(std::uint8_t type, std::uint8_t code) {
     return ReportFrame(type, std::string(1, static_cast<char>(code)));
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "protocol/StatusFrame.h"
+#include "tests/decode/SpawnDecodeTool.h"
 
 extern char** environ;
 
@@ -21,6 +22,7 @@ namespace velmora {
 namespace {
 
 using namespace std::string_literals;
+using testing::SpawnDecodeTool;
 
 std::string Bytes(const StatusFrame& frame) {
     return std::string(frame.begin(), frame.end());
@@ -77,26 +79,11 @@ protected:
         if (!workingDirectory.empty()) {
             posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
         }
-        std::vector<std::string> argv = {VELMORA_DECODE_PATH};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> args;
-        for (std::string& argument : argv) {
-            args.push_back(argument.data());
-        }
-        args.push_back(nullptr);
-        std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LANG=" + lang};
-        std::vector<char*> env;
-        for (std::string& variable : environment) {
-            env.push_back(variable.data());
-        }
-        env.push_back(nullptr);
         RunResult result;
-        pid_t pid = 0;
-        const int spawned =
-            posix_spawn(&pid, VELMORA_DECODE_PATH, &actions, nullptr, args.data(), env.data());
+        const pid_t pid =
+            SpawnDecodeTool(arguments, {"PATH=/usr/bin:/bin", "LANG=" + lang}, actions);
         posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0);
-        if (spawned != 0) {
+        if (pid < 0) {
             return result;
         }
         int status = 0;

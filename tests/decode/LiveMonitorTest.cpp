@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "protocol/StatusFrame.h"
+#include "tests/decode/SpawnDecodeTool.h"
 #include "tests/support/FakeAntennaPort.h"
+#include "tests/support/ReportFrame.h"
 
 namespace velmora {
 namespace {
@@ -24,10 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kGenerous = 20s;
 
-std::vector<std::uint8_t> FrameBytes(std::uint8_t type, const std::string& data) {
-    const StatusFrame frame = BuildStatusFrame(type, data);
-    return {frame.begin(), frame.end()};
-}
+using testing::ReportFrame;
+using testing::SpawnDecodeTool;
 
 // The tool as a child process whose standard output and error are read through pipes.
 class Monitor {
@@ -43,17 +43,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        std::vector<std::string> argv = {VELMORA_DECODE_PATH};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> args;
-        for (std::string& argument : argv) {
-            args.push_back(argument.data());
-        }
-        args.push_back(nullptr);
-        std::string ports = std::string("VELMORA_PORTS_DIR=") + getenv("VELMORA_PORTS_DIR");
-        std::vector<char*> env = {ports.data(), const_cast<char*>("LANG=C"), nullptr};
-        EXPECT_EQ(
-            posix_spawn(&pid_, VELMORA_DECODE_PATH, &actions, nullptr, args.data(), env.data()), 0);
+        const std::string ports = std::string("VELMORA_PORTS_DIR=") + getenv("VELMORA_PORTS_DIR");
+        pid_ = SpawnDecodeTool(arguments, {ports, "LANG=C"}, actions);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         close(err[1]);
@@ -167,7 +158,7 @@ TEST_F(LiveMonitorTest, PrintsBlocksAsTheyArriveAndStopsAfterFrames) {
 
     std::vector<std::uint8_t> stream = {'x', 'y'};
     for (const auto& frame :
-         {FrameBytes(19, "  12.5"), FrameBytes(23, "\x03"), FrameBytes(20, " 45.0")}) {
+         {ReportFrame(19, "  12.5"), ReportFrame(23, "\x03"), ReportFrame(20, " 45.0")}) {
         stream.insert(stream.end(), frame.begin(), frame.end());
     }
     antenna.Write(stream);
@@ -184,7 +175,7 @@ TEST_F(LiveMonitorTest, PrintsBlocksAsTheyArriveAndStopsAfterFrames) {
 TEST_F(LiveMonitorTest, SigtermClosesThePortAndExitsZero) {
     Monitor monitor({"--port", "COM7"});
     ASSERT_TRUE(monitor.WaitForError("monitoring COM7")) << monitor.err;
-    antenna.Write(FrameBytes(22, "1.15"));
+    antenna.Write(ReportFrame(22, "1.15"));
     ASSERT_TRUE(monitor.WaitForLines(2)) << monitor.out;
     EXPECT_NE(monitor.out.find("signal bar = 114"), std::string::npos) << monitor.out;
 

@@ -61,9 +61,7 @@ protected:
 
     template <typename T>
     T* Control(int id) {
-        T* control = FindControl<T>(page_.get(), id);
-        EXPECT_NE(control, nullptr) << "control " << id;
-        return control;
+        return testing::ExpectControl<T>(page_.get(), id);
     }
     QComboBox* List(int id) { return Control<QComboBox>(id); }
     QString FieldText(int id) { return Control<QLineEdit>(id)->text(); }

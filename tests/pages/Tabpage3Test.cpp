@@ -61,9 +61,7 @@ protected:
 
     template <typename T>
     T* Control(int id) {
-        T* control = FindControl<T>(page_.get(), id);
-        EXPECT_NE(control, nullptr) << "control " << id;
-        return control;
+        return testing::ExpectControl<T>(page_.get(), id);
     }
     QSlider* Slider() { return Control<QSlider>(1021); }
     QString StepText() { return Control<QLineEdit>(1028)->text(); }

@@ -1,8 +1,10 @@
 #pragma once
 
 // What the page tests put around a page: a main window double with a real serial link and a real
-// catalogue, a working directory of the test's own for satinfo.ini, and the operator messages.
+// catalogue, a working directory of the test's own for satinfo.ini, the operator messages, and a
+// lookup of the page's controls.
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -25,6 +27,7 @@
 #include "app/ConsoleWindow.h"
 #include "app/MessageBoxes.h"
 #include "catalogue/SatelliteCatalogue.h"
+#include "pages/PageSupport.h"
 #include "serial/SerialPort.h"
 
 namespace velmora::testing {
@@ -161,5 +164,14 @@ public:
 
     std::vector<MessageRequest> messages;
 };
+
+// The control with dialog id `id` on `page`, as a T; a failed expectation naming the id, and
+// nullptr, when there is none of that type.
+template <typename T>
+T* ExpectControl(const QWidget* page, int id) {
+    T* control = FindControl<T>(page, id);
+    EXPECT_NE(control, nullptr) << "control " << id;
+    return control;
+}
 
 }  // namespace velmora::testing

@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WorkedSearch.h"
+
 namespace velmora {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::WorkedSearch;
 
 Bytes AfterHeader(const CommandFrame& frame) {
     return Bytes(frame.data() + kCommandHeaderSize, frame.data() + frame.size());
@@ -29,19 +32,6 @@ std::string Field(const CommandFrame& frame, std::size_t offset, std::size_t siz
 void ExpectHeader(const CommandFrame& frame) {
     ASSERT_GE(frame.size(), kCommandHeaderSize);
     EXPECT_EQ(Field(frame, 0, kCommandHeaderSize), "$tavix");
-}
-
-SearchRequest WorkedSearch() {
-    SearchRequest request;
-    request.sourceIndex = 0;
-    request.sourcePosition = "E105.50";
-    request.sourcePolarization = Polarization::Horizontal;
-    request.beaconFrequency = "1000.000";
-    request.mode = SearchMode::Indirect;
-    request.targetIndex = 1;
-    request.targetPosition = "W030.00";
-    request.targetPolarization = Polarization::Vertical;
-    return request;
 }
 
 TEST(CommandFrame, WorkedExamplesByteForByte) {

@@ -76,6 +76,18 @@ protected:
         ASSERT_TRUE(port_.StartMonitor());
     }
 
+    // Opens the port and asks for a write larger than the pseudo-terminal can buffer, which keeps
+    // the monitor thread inside its write service until the test reads; returns once the first
+    // bytes of it have arrived.
+    void StartALargeWrite() {
+        constexpr std::size_t kLarge = 1 << 20;
+        ASSERT_TRUE(OpenAsConsole(port_, owner_, kPort, kEventRxChar, kLarge));
+        ASSERT_TRUE(port_.StartMonitor());
+        const Bytes large(kLarge, 0);
+        port_.WriteToPort(large.data(), large.size());
+        ASSERT_TRUE(owner_.WaitFor([&](const OwnerState&) { return antenna_->HasOutput(); }));
+    }
+
     bool WaitForFrames(std::size_t count) {
         return owner_.WaitFor([count](const OwnerState& s) { return s.frames.size() >= count; });
     }
@@ -142,15 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FramingCase>& info) { return info.param.name; });
 
 TEST_F(SerialPortTest, WriteIsPrecededByAPurgeOfReceivedBytes) {
-    // A request larger than the pseudo-terminal can buffer keeps the monitor thread inside its
-    // write service until the test reads, so the half block and the next request both arrive
-    // while it is busy.
-    constexpr std::size_t kLarge = 1 << 20;
-    ASSERT_TRUE(OpenAsConsole(port_, owner_, kPort, kEventRxChar, kLarge));
-    ASSERT_TRUE(port_.StartMonitor());
-    const Bytes large(kLarge, 0);
-    port_.WriteToPort(large.data(), large.size());
-    ASSERT_TRUE(owner_.WaitFor([&](const OwnerState&) { return antenna_->HasOutput(); }));
+    // The half block and the next request both arrive while the monitor thread is busy writing.
+    ASSERT_NO_FATAL_FAILURE(StartALargeWrite());
 
     antenna_->Write(
         ToBytes("#tavix\x13"
@@ -319,13 +324,7 @@ TEST_F(SerialPortTest, AVanishedDeviceIsReportedOnceThenStaysQuietUntilReopened)
 }
 
 TEST_F(SerialPortTest, ADeviceThatVanishesDuringAWriteIsReportedOnce) {
-    // A request larger than the pseudo-terminal can buffer keeps the monitor thread writing.
-    constexpr std::size_t kLarge = 1 << 20;
-    ASSERT_TRUE(OpenAsConsole(port_, owner_, kPort, kEventRxChar, kLarge));
-    ASSERT_TRUE(port_.StartMonitor());
-    const Bytes large(kLarge, 0);
-    port_.WriteToPort(large.data(), large.size());
-    ASSERT_TRUE(owner_.WaitFor([&](const OwnerState&) { return antenna_->HasOutput(); }));
+    ASSERT_NO_FATAL_FAILURE(StartALargeWrite());
 
     antenna_->CloseMaster();
     ASSERT_TRUE(owner_.WaitFor([](const OwnerState& s) { return !s.reports.empty(); }));

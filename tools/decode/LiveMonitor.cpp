@@ -13,6 +13,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "catalogue/FileDescriptor.h"
 #include "serial/ComPorts.h"
 #include "serial/SerialPort.h"
 
@@ -65,23 +66,6 @@ private:
     std::condition_variable ended_;
 };
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
@@ -93,8 +77,8 @@ int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    const Descriptor signals(signalfd(-1, &stopSignals, SFD_CLOEXEC));
-    const Descriptor done(eventfd(0, EFD_CLOEXEC));
+    const FileDescriptor signals(signalfd(-1, &stopSignals, SFD_CLOEXEC));
+    const FileDescriptor done(eventfd(0, EFD_CLOEXEC));
     if (signals.get() < 0 || done.get() < 0) {
         std::cerr << "velmora-decode: cannot wait for signals: " << std::strerror(errno) << "\n";
         return kLiveMonitorCannotOpen;
