@@ -42,11 +42,6 @@ constexpr int kLockTexts[] = {3031, 3032};
 constexpr int kStatusBarMinimumHeight = 28;
 const char* const kProducts[] = {"P12", "P18", "Q07"};
 
-QString InLoadedLanguage(const char* chinese, const char* english) {
-    return QString::fromUtf8(StringTable::Loaded().language() == Language::Chinese ? chinese
-                                                                                   : english);
-}
-
 // 100 pixels hold the Chinese lock texts; the English ones are wider and must not be cut, or the
 // operator cannot read whether the antenna is locked.
 int LockPaneWidth(const QLabel& pane) {
@@ -89,7 +84,7 @@ CVelmoraDlg::CVelmoraDlg(QWidget* parent)
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
     SetControlId(tabControl_.get(), kTabControlId);
-    tabControl_->setAccessibleName(InLoadedLanguage("页面", "Pages"));
+    tabControl_->setAccessibleName(LoadedText(5001));
     tabControl_->setDrawBase(false);
     tabControl_->setExpanding(false);
     for (int tab = 0; tab < kPageCount; ++tab) {
@@ -114,19 +109,19 @@ CVelmoraDlg::CVelmoraDlg(QWidget* parent)
     FillPortList();
 
     SetControlId(statusBar_.get(), kStatusBarId);
-    statusBar_->setAccessibleName(InLoadedLanguage("状态栏", "Status bar"));
+    statusBar_->setAccessibleName(LoadedText(5002));
     statusBar_->setMinimumHeight(kStatusBarMinimumHeight);
     statusBar_->setSizeGripEnabled(false);
     lockPane_ = MakePane(Pane::Lock, statusBar_.get());
     lockPane_->setFixedWidth(LockPaneWidth(*lockPane_));
     lockPane_->setAlignment(Qt::AlignCenter);
-    lockPane_->setAccessibleDescription(InLoadedLanguage("卫星锁定状态", "Satellite lock state"));
+    lockPane_->setAccessibleDescription(LoadedText(5003));
     eventPane_ = MakePane(Pane::Event, statusBar_.get());
     eventPane_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // A long event line is cut at the pane's edge instead of widening the window.
     eventPane_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     eventPane_->setMinimumWidth(1);
-    eventPane_->setAccessibleDescription(InLoadedLanguage("最近事件", "Last event"));
+    eventPane_->setAccessibleDescription(LoadedText(5004));
     statusBar_->addWidget(lockPane_);
     statusBar_->addWidget(eventPane_, 1);
 

@@ -24,8 +24,8 @@ private:
     std::unique_ptr<Ui::About> ui_;
 };
 
-// Gives the picture of the About form its accessible name and makes the title's "&" literal for
-// screen readers; shared by the page and the About box.
+// Gives the controls of the About form their accessible names, the picture included; shared by
+// the page and the About box.
 void NameAboutControls(QWidget* root);
 
 }  // namespace velmora

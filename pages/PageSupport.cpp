@@ -28,6 +28,13 @@ QString SpokenCaption(const QString& caption) {
     return spoken.trimmed();
 }
 
+// A label without a buddy shows "&" as it stands; buttons, group boxes and buddy labels take it
+// as a mnemonic mark.
+bool ShowsMnemonics(const QWidget* control) {
+    const auto* label = qobject_cast<const QLabel*>(control);
+    return label == nullptr || label->buddy() != nullptr;
+}
+
 }  // namespace
 
 void SetControlId(QWidget* control, int id) {
@@ -87,7 +94,8 @@ void SetAccessibleNames(QWidget* root) {
         if (!control->accessibleName().isEmpty()) {
             continue;
         }
-        QString name = SpokenCaption(Caption(control));
+        QString name =
+            ShowsMnemonics(control) ? SpokenCaption(Caption(control)) : Caption(control).trimmed();
         if (name.isEmpty()) {
             for (const QWidget* other : controls) {
                 const auto* label = qobject_cast<const QLabel*>(other);

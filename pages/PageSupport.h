@@ -32,9 +32,10 @@ QString Caption(const QWidget* control);
 // `root` with the string of the same number, in the loaded language.
 void SetCaptions(QWidget* root, std::initializer_list<int> ids);
 
-// Gives every control under `root` an accessible name in the loaded language: a button, label or
-// group box its own caption (without mnemonic marks and surrounding blanks), a field its buddy
-// label's caption. Controls that already have an accessible name keep it. Call after SetCaptions.
+// Gives every control under `root` an accessible name in the loaded language: a button, group box
+// or buddy label its own caption without mnemonic marks, a label without a buddy its text as shown
+// (an "&" there is literal), a field its buddy label's caption; surrounding blanks are dropped.
+// Controls that already have an accessible name keep it. Call after SetCaptions.
 void SetAccessibleNames(QWidget* root);
 
 }  // namespace velmora

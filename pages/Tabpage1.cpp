@@ -5,7 +5,6 @@
 #include "app/ConsoleWindow.h"
 #include "app/MessageBoxes.h"
 #include "pages/PageSupport.h"
-#include "resources/StringTable.h"
 #include "serial/ComPorts.h"
 #include "serial/SerialPort.h"
 #include "ui_Tabpage1.h"
@@ -31,9 +30,7 @@ Tabpage1::Tabpage1(ConsoleWindow& console, QWidget* parent)
     ui_->closeButton->setEnabled(false);
     SetCaptions(this, {1121, 1122, 1123, 1124, 1125, 1126, 1127, 1128, 1129, 1130, 1131, 1132,
                        1133, 1134, 1135, 1136, 1137, 1138, 1139, 1140, 1141, 1142, 1143});
-    ui_->signalBar->setAccessibleName(StringTable::Loaded().language() == Language::Chinese
-                                          ? QStringLiteral("信号电平指示条")
-                                          : QStringLiteral("Signal level bar"));
+    ui_->signalBar->setAccessibleName(LoadedText(5005));
     SetAccessibleNames(this);
 
     connect(ui_->openButton, &QPushButton::clicked, this, &Tabpage1::OnOpenPort);

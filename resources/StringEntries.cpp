@@ -220,6 +220,13 @@ constexpr StringEntry kEntries[] = {
     {4032, " 间接寻星: 俯仰运行到目标角", " Indirect search satellite: Elevation moving to the target angle"},
     {4033, " 间接寻星: 极化运行到目标角", " Indirect search satellite: Polarization moving to the target angle"},
     {5000, "只能搜索卫星库中的前256颗卫星！", "Only the first 256 satellites of the catalogue can be searched for!"},
+    // Names for assistive technology of controls that have no caption of their own.
+    {5001, "页面", "Pages"},
+    {5002, "状态栏", "Status bar"},
+    {5003, "卫星锁定状态", "Satellite lock state"},
+    {5004, "最近事件", "Last event"},
+    {5005, "信号电平指示条", "Signal level bar"},
+    {5006, "Velmora 标志", "Velmora logo"},
 };
 // clang-format on
 
