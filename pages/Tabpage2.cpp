@@ -123,54 +123,51 @@ void Tabpage2::ReloadLists() {
 
     const std::string& first = names.front();
     ui_->sourceSatelliteList->setCurrentIndex(0);
-    ui_->sourcePositionField->setText(
-        QString::fromStdString(catalogue.ReadValue(first, kPositionKey)));
+    ui_->sourcePositionField->setText(CatalogueText(first, kPositionKey));
     FillPolarizations(ui_->sourcePolarizationList);
-    ui_->frequencyField->setText(QString::fromStdString(
-        catalogue.ReadValue(first, PolarizationKey(Polarization::Horizontal))));
+    ui_->frequencyField->setText(CatalogueText(first, PolarizationKey(Polarization::Horizontal)));
     ui_->targetSatelliteList->setCurrentIndex(0);
-    ui_->targetPositionField->setText(
-        QString::fromStdString(catalogue.ReadValue(first, kPositionKey)));
+    ui_->targetPositionField->setText(CatalogueText(first, kPositionKey));
     FillPolarizations(ui_->targetPolarizationList);
 }
 
-void Tabpage2::OnSourceSatelliteChange() {
-    const int item = ui_->sourceSatelliteList->currentIndex();
+const std::string* Tabpage2::SatelliteName(int item) const {
     const std::vector<std::string>& names = console_.SatelliteNames();
-    if (item < 0 || static_cast<std::size_t>(item) >= names.size()) {
+    return item >= 0 && static_cast<std::size_t>(item) < names.size() ? &names[item] : nullptr;
+}
+
+QString Tabpage2::CatalogueText(const std::string& name, const char* key) const {
+    return QString::fromStdString(console_.Catalogue().ReadValue(name, key));
+}
+
+void Tabpage2::OnSourceSatelliteChange() {
+    const std::string* name = SatelliteName(ui_->sourceSatelliteList->currentIndex());
+    if (name == nullptr) {
         return;
     }
-    SatelliteCatalogue& catalogue = console_.Catalogue();
-    ui_->sourcePositionField->setText(
-        QString::fromStdString(catalogue.ReadValue(names[item], kPositionKey)));
+    ui_->sourcePositionField->setText(CatalogueText(*name, kPositionKey));
     {
         const QSignalBlocker quiet(ui_->sourcePolarizationList);
         ui_->sourcePolarizationList->setCurrentIndex(0);
     }
-    ui_->frequencyField->setText(QString::fromStdString(
-        catalogue.ReadValue(names[item], PolarizationKey(Polarization::Horizontal))));
+    ui_->frequencyField->setText(CatalogueText(*name, PolarizationKey(Polarization::Horizontal)));
 }
 
 void Tabpage2::OnSourcePolarizationChange() {
-    const int item = ui_->sourceSatelliteList->currentIndex();
+    const std::string* name = SatelliteName(ui_->sourceSatelliteList->currentIndex());
     const int polarization = ui_->sourcePolarizationList->currentIndex();
-    const std::vector<std::string>& names = console_.SatelliteNames();
-    if (item < 0 || static_cast<std::size_t>(item) >= names.size() || polarization < 0 ||
-        polarization >= kPolarizationCount) {
+    if (name == nullptr || polarization < 0 || polarization >= kPolarizationCount) {
         return;
     }
-    ui_->frequencyField->setText(QString::fromStdString(
-        console_.Catalogue().ReadValue(names[item], PolarizationKey(Polarization{polarization}))));
+    ui_->frequencyField->setText(CatalogueText(*name, PolarizationKey(Polarization{polarization})));
 }
 
 void Tabpage2::OnTargetSatelliteChange() {
-    const int item = ui_->targetSatelliteList->currentIndex();
-    const std::vector<std::string>& names = console_.SatelliteNames();
-    if (item < 0 || static_cast<std::size_t>(item) >= names.size()) {
+    const std::string* name = SatelliteName(ui_->targetSatelliteList->currentIndex());
+    if (name == nullptr) {
         return;
     }
-    ui_->targetPositionField->setText(
-        QString::fromStdString(console_.Catalogue().ReadValue(names[item], kPositionKey)));
+    ui_->targetPositionField->setText(CatalogueText(*name, kPositionKey));
     const QSignalBlocker quiet(ui_->targetPolarizationList);
     ui_->targetPolarizationList->setCurrentIndex(0);
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 namespace Ui {
 class Tabpage2;
@@ -46,6 +47,11 @@ public:
     void OnSaveAndSearch();
 
 private:
+    // The name of list item `item` in SatelliteNames; nullptr when the item stands for none.
+    const std::string* SatelliteName(int item) const;
+    // The catalogue's text of `key` for satellite `name`, as stored.
+    QString CatalogueText(const std::string& name, const char* key) const;
+
     ConsoleWindow& console_;
     std::unique_ptr<Ui::Tabpage2> ui_;
 };
