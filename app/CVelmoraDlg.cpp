@@ -148,6 +148,10 @@ SerialPort& CVelmoraDlg::Serial() {
     return serial_;
 }
 
+SerialPortOwner& CVelmoraDlg::SerialOwner() {
+    return *this;
+}
+
 std::vector<std::string>& CVelmoraDlg::SatelliteNames() {
     return satelliteNames_;
 }

@@ -47,6 +47,7 @@ public:
 
     // ConsoleWindow.
     SerialPort& Serial() override;
+    SerialPortOwner& SerialOwner() override;
     std::vector<std::string>& SatelliteNames() override;
     SatelliteCatalogue& Catalogue() override;
     void ReturnToStatus() override;

@@ -8,6 +8,7 @@ class QWidget;
 namespace velmora {
 
 class SerialPort;
+class SerialPortOwner;
 class SatelliteCatalogue;
 
 // What the pages reach through the main window: its serial link, its satellite names and
@@ -18,6 +19,10 @@ public:
 
     // The one serial link; the pages ask IsOpen before every command and write through it.
     virtual SerialPort& Serial() = 0;
+
+    // The owner that the serial link reports to (received blocks, error reports); the Status page
+    // passes it to Open.
+    virtual SerialPortOwner& SerialOwner() = 0;
 
     // The catalogue's satellite names in file order; a name's index is its number on the link.
     // Only the Search page refills it.

@@ -56,12 +56,10 @@ void Tabpage1::OnOpenPort() {
     }
     const std::optional<unsigned> port = ComPortNumber(ui_->portList->currentText().toStdString());
     const unsigned baudRate = BaudRateOfProduct(ui_->productList->currentIndex());
-    // The owner that the link reports to is the main window itself.
-    auto* owner = dynamic_cast<SerialPortOwner*>(&console_);
     SerialPort& serial = console_.Serial();
-    if (!port || baudRate == 0 || owner == nullptr ||
-        !serial.Open(owner, *port, baudRate, Parity::None, kDataBits, StopBits::One, kPortEvents,
-                     kWriteBufferSize, 0, 0, 0, 0, 0)) {
+    if (!port || baudRate == 0 ||
+        !serial.Open(&console_.SerialOwner(), *port, baudRate, Parity::None, kDataBits,
+                     StopBits::One, kPortEvents, kWriteBufferSize, 0, 0, 0, 0, 0)) {
         ShowError(this, 3006);
         return;
     }

@@ -51,6 +51,7 @@ public:
     }
 
     SerialPort& Serial() override { return serial_; }
+    SerialPortOwner& SerialOwner() override { return *this; }
     std::vector<std::string>& SatelliteNames() override { return names_; }
     SatelliteCatalogue& Catalogue() override { return catalogue_; }
     void ReturnToStatus() override { ++returnCount; }
