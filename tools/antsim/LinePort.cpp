@@ -122,6 +122,9 @@ bool LinePort::TakePeerChanges() {
         return false;
     }
     bool connected = false;
+    // The events of one batch can hold the last client's close and the next client's open; the
+    // port was free in between, so the exclusive mode the last client left is cleared all the same.
+    bool freed = false;
     alignas(inotify_event) char buffer[4096];
     for (;;) {
         const ssize_t got = read(watch_, buffer, sizeof buffer);
@@ -136,13 +139,16 @@ bool LinePort::TakePeerChanges() {
             }
             if ((event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) != 0 && peers_ > 0) {
                 --peers_;
+                freed = freed || peers_ == 0;
             }
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
-    if (peers_ == 0) {
+    if (freed || peers_ == 0) {
         // The port is free again: a later console must be able to open it exclusively.
         ioctl(slave_, TIOCNXCL);
+    }
+    if (peers_ == 0) {
         tcflush(slave_, TCIFLUSH);
     }
     return connected;
