@@ -112,11 +112,22 @@ TEST_F(SimulatorEndToEndTest, EveryCommandIsAcknowledged) {
     EXPECT_TRUE(line_->WaitFor(IsReport(ReportType::CompassMode, 1), kReply));
     line_->Send(BuildSimpleCommand(CommandCode::CompassDisable));
     EXPECT_TRUE(line_->WaitFor(IsReport(ReportType::CompassMode, 2), kReply));
-    // The compensation angle comes back as its report.
+    // The compensation angle comes back as its report. A report of the old angle may already be on
+    // the line when the command arrives, so wait for the new one rather than the next one.
     line_->Send(BuildCompensation(CommandCode::SetElevationOffset, 12.5));
-    const auto compensation = line_->WaitFor(IsReport(ReportType::ElevationCompensation), kReply);
-    ASSERT_TRUE(compensation);
-    EXPECT_EQ(Text(*compensation, 7, 6), " 12.50");
+    std::vector<std::string> seen;
+    const auto compensation = line_->WaitFor(
+        [](const StatusFrame& f) {
+            return IsReport(ReportType::ElevationCompensation)(f) && Text(f, 7, 6) == " 12.50";
+        },
+        kReply,
+        [&](const StatusFrame& f) {
+            if (IsReport(ReportType::ElevationCompensation)(f)) {
+                seen.push_back(Text(f, 7, 6));
+            }
+        });
+    EXPECT_TRUE(compensation) << "elevation compensation reports seen: "
+                              << ::testing::PrintToString(seen);
 }
 
 TEST_F(SimulatorEndToEndTest, DirectSearchFromBeijingLocksOnTheComputedAngles) {
