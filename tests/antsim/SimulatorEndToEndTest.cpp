@@ -13,6 +13,7 @@
 #include "ConsoleLine.h"
 #include "SimulatorProcess.h"
 #include "protocol/CommandFrame.h"
+#include "tests/antsim/Deadline.h"
 #include "tools/antsim/LookAngles.h"
 
 namespace velmora::antsim::test {
@@ -328,7 +329,8 @@ TEST_F(SimulatorEndToEndTest, PortCanBeReopenedAndIsWithdrawnAtTheEnd) {
     ASSERT_TRUE(line_->Next(kReply));
     line_.reset();
     bool free = false;
-    for (int attempt = 0; attempt < 100 && !free; ++attempt) {
+    const auto deadline = Clock::now() + kReply;
+    while (!free && Clock::now() < deadline) {
         ConsoleLine probe(entry);
         int exclusive = 1;
         free = probe.isOpen() && ioctl(probe.fd(), TIOCGEXCL, &exclusive) == 0 && exclusive == 0;
