@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
@@ -10,13 +9,11 @@
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "app/ConsoleStatusSink.h"
-#include "app/MessageBoxes.h"
 #include "pages/About.h"
 #include "pages/CAboutDlg.h"
 #include "pages/PageSupport.h"
@@ -68,6 +65,7 @@ QLabel* MakePane(Pane pane, QWidget* parent) {
 CVelmoraDlg::CVelmoraDlg(QWidget* parent)
     : QWidget(parent),
       icon_(QStringLiteral(":/velmora/velmora.png")),
+      serialOwner_([this] { OnRxFrame(); }),
       tabControl_(std::make_unique<QTabBar>(this)),
       pageArea_(std::make_unique<QFrame>(this)),
       statusBar_(std::make_unique<QStatusBar>(this)) {
@@ -149,7 +147,7 @@ SerialPort& CVelmoraDlg::Serial() {
 }
 
 SerialPortOwner& CVelmoraDlg::SerialOwner() {
-    return *this;
+    return serialOwner_;
 }
 
 std::vector<std::string>& CVelmoraDlg::SatelliteNames() {
@@ -179,43 +177,6 @@ void CVelmoraDlg::RequestCalibration() {
 void CVelmoraDlg::OnOpenCalibration() {
     // The system calibration dialog arrives with the settings page; until then the accepted
     // password opens nothing.
-}
-
-void CVelmoraDlg::HandOffFrame() {
-    if (QThread::currentThread() == thread()) {
-        OnRxFrame();
-        return;
-    }
-    QMetaObject::invokeMethod(
-        this, [this] { OnRxFrame(); }, Qt::BlockingQueuedConnection);
-}
-
-void CVelmoraDlg::ReportError(const std::string& text) {
-    const QString message = QString::fromStdString(text);
-    const auto show = [message] {
-        ShowMessageText(nullptr, message, QStringLiteral("Application Error"), MessageIcon::Error);
-    };
-    if (QThread::currentThread() == thread()) {
-        show();
-        return;
-    }
-    QMetaObject::invokeMethod(this, show, Qt::BlockingQueuedConnection);
-}
-
-void CVelmoraDlg::ServeUntil(const std::function<bool()>& finished) {
-    // Waits in the event dispatcher itself, not in a nested QEventLoop: such a loop is left early
-    // when the application quits (it would then spin without serving the hand-off the monitor
-    // thread waits for), and a wake meant for a Close nested inside it would leave it waiting for
-    // good. Every pass serves what is pending, so the wake of WakeOwner always ends the wait.
-    while (!finished()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-}
-
-void CVelmoraDlg::WakeOwner() {
-    // Any posted event wakes a dispatcher that waits in ServeUntil.
-    QMetaObject::invokeMethod(
-        this, [] {}, Qt::QueuedConnection);
 }
 
 void CVelmoraDlg::OnRxFrame() {
@@ -306,10 +267,6 @@ QWidget* CVelmoraDlg::Page(PageIndex index) const {
 
 Tabpage1& CVelmoraDlg::StatusPage() {
     return *statusPage_;
-}
-
-Tabpage2& CVelmoraDlg::SearchPage() {
-    return *searchPage_;
 }
 
 Tabpage5& CVelmoraDlg::AlarmPage() {

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ConsoleWindow.h"
 #include "app/FieldControlTable.h"
+#include "app/GuiSerialOwner.h"
 #include "catalogue/SatelliteCatalogue.h"
+#include "pages/PageHost.h"
 #include "protocol/StatusDecoder.h"
 #include "serial/SerialPort.h"
 
@@ -32,10 +33,9 @@ class Tabpage4;
 class Tabpage5;
 
 // The console's main window: six pages on a tab control, a status bar with the lock and event
-// panes, the one serial link to the antenna controller, and the road of every received frame
-// (validation, decoding, display). Everything but HandOffFrame, ReportError and WakeOwner runs on
-// the GUI thread.
-class CVelmoraDlg : public QWidget, public ConsoleWindow, public SerialPortOwner {
+// panes, the one serial link to the antenna controller with its owner, and the road of every
+// received frame (validation, decoding, display). GUI thread only.
+class CVelmoraDlg : public QWidget, public PageHost {
     Q_OBJECT
 
 public:
@@ -45,7 +45,7 @@ public:
     // reaches a page that is already gone; then the pages go, and the SerialPort object last.
     ~CVelmoraDlg() override;
 
-    // ConsoleWindow.
+    // PageHost.
     SerialPort& Serial() override;
     SerialPortOwner& SerialOwner() override;
     std::vector<std::string>& SatelliteNames() override;
@@ -55,13 +55,7 @@ public:
     void CatalogueChanged() override;
     void RequestCalibration() override;
 
-    // SerialPortOwner.
-    void HandOffFrame() override;
-    void ReportError(const std::string& text) override;
-    void ServeUntil(const std::function<bool()>& finished) override;
-    void WakeOwner() override;
-
-    // The block in the shared frame buffer: dropped silently unless ValidateFrame accepts it.
+    // The block handed off by the serial link: dropped silently unless ValidateFrame accepts it.
     void OnRxFrame();
     // Decodes one valid frame into the pages, panes and alarm log.
     void OnStatusFrame(const StatusFrame& frame);
@@ -85,7 +79,6 @@ public:
     // The page at `index`; nullptr for a page not created.
     QWidget* Page(PageIndex index) const;
     Tabpage1& StatusPage();
-    Tabpage2& SearchPage();
     Tabpage5& AlarmPage();
     QTabBar& TabControl();
     QAction& AboutAction();
@@ -95,6 +88,8 @@ private:
 
     // Members in the order of construction; destruction runs backwards, so the link goes last.
     QIcon icon_;
+    // Declared before the link, so that it still serves the link's last Close.
+    GuiSerialOwner serialOwner_;
     SerialPort serial_;
     std::unique_ptr<QTabBar> tabControl_;
     std::unique_ptr<QFrame> pageArea_;

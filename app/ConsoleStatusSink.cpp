@@ -7,7 +7,7 @@
 
 #include "app/CVelmoraDlg.h"
 #include "app/FieldControlTable.h"
-#include "app/MessageBoxes.h"
+#include "pages/MessageBoxes.h"
 #include "pages/CColorListBox.h"
 #include "pages/PageSupport.h"
 #include "pages/Tabpage1.h"

@@ -5,10 +5,15 @@
 #include <QLabel>
 #include <QVariant>
 
+#include "pages/MessageBoxes.h"
+#include "pages/PageHost.h"
 #include "resources/StringTable.h"
+#include "serial/SerialPort.h"
 
 namespace velmora {
 namespace {
+
+constexpr int kStringOpenPortFirst = 3005;
 
 // A caption as a screen reader should say it: mnemonic marks removed ("&&" stays one "&"),
 // surrounding blanks dropped.
@@ -59,6 +64,14 @@ QString LoadedText(int id) {
     return QString::fromStdString(StringTable::Loaded().Text(id));
 }
 
+bool RequireOpenPort(PageHost& host, QWidget* messageOwner) {
+    if (host.Serial().IsOpen()) {
+        return true;
+    }
+    ShowError(messageOwner, kStringOpenPortFirst);
+    return false;
+}
+
 QString Caption(const QWidget* control) {
     if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
         return button->text();
@@ -71,6 +84,7 @@ QString Caption(const QWidget* control) {
     }
     return {};
 }
+
 void SetCaptions(QWidget* root, std::initializer_list<int> ids) {
     for (const int id : ids) {
         QWidget* control = FindControl(root, id);

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/ConsoleWindow.h"
-#include "app/MessageBoxes.h"
+#include "pages/MessageBoxes.h"
+#include "pages/PageHost.h"
 #include "pages/PageSupport.h"
 #include "serial/ComPorts.h"
 #include "serial/SerialPort.h"
@@ -23,8 +23,8 @@ constexpr std::uint32_t kWriteBufferSize = 1024;
 
 }  // namespace
 
-Tabpage1::Tabpage1(ConsoleWindow& console, QWidget* parent)
-    : QWidget(parent), console_(console), ui_(std::make_unique<Ui::Tabpage1>()) {
+Tabpage1::Tabpage1(PageHost& host, QWidget* parent)
+    : QWidget(parent), host_(host), ui_(std::make_unique<Ui::Tabpage1>()) {
     ui_->setupUi(this);
     ui_->signalBar->setRange(0, 1000);
     ui_->closeButton->setEnabled(false);
@@ -56,10 +56,10 @@ void Tabpage1::OnOpenPort() {
     }
     const std::optional<unsigned> port = ComPortNumber(ui_->portList->currentText().toStdString());
     const unsigned baudRate = BaudRateOfProduct(ui_->productList->currentIndex());
-    SerialPort& serial = console_.Serial();
+    SerialPort& serial = host_.Serial();
     if (!port || baudRate == 0 ||
-        !serial.Open(&console_.SerialOwner(), *port, baudRate, Parity::None, kDataBits,
-                     StopBits::One, kPortEvents, kWriteBufferSize, 0, 0, 0, 0, 0)) {
+        !serial.Open(&host_.SerialOwner(), *port, baudRate, Parity::None, kDataBits, StopBits::One,
+                     kPortEvents, kWriteBufferSize, 0, 0, 0, 0, 0)) {
         ShowError(this, 3006);
         return;
     }
@@ -73,7 +73,7 @@ void Tabpage1::OnOpenPort() {
 }
 
 void Tabpage1::OnClosePort() {
-    console_.Serial().Close();
+    host_.Serial().Close();
     ui_->openButton->setEnabled(true);
     ui_->closeButton->setEnabled(false);
 }
@@ -95,13 +95,11 @@ void Tabpage1::OnExit() {
 }
 
 void Tabpage1::SendSimpleCommand(CommandCode code, QWidget* messageOwner) {
-    SerialPort& serial = console_.Serial();
-    if (!serial.IsOpen()) {
-        ShowError(messageOwner, 3005);
+    if (!RequireOpenPort(host_, messageOwner)) {
         return;
     }
     const CommandFrame frame = BuildSimpleCommand(code);
-    serial.WriteToPort(frame.data(), frame.size());
+    host_.Serial().WriteToPort(frame.data(), frame.size());
 }
 
 QComboBox& Tabpage1::PortList() {

@@ -15,7 +15,7 @@ class QProgressBar;
 
 namespace velmora {
 
-class ConsoleWindow;
+class PageHost;
 
 // The Status page: product and port choice, opening and closing the link, the live antenna state
 // (written by the main window from the status reports, never by the page), and the everyday
@@ -25,7 +25,7 @@ class Tabpage1 : public QWidget {
 
 public:
     // Sets the signal bar's range to 0 to 1000, disables the close button and sets the captions.
-    explicit Tabpage1(ConsoleWindow& console, QWidget* parent = nullptr);
+    explicit Tabpage1(PageHost& host, QWidget* parent = nullptr);
     ~Tabpage1() override;
 
     // The baud rate of the product at `productIndex` in list 1022 (P12 9600, P18 115200, Q07
@@ -56,7 +56,7 @@ public:
     QProgressBar& SignalBar();
 
 private:
-    ConsoleWindow& console_;
+    PageHost& host_;
     std::unique_ptr<Ui::Tabpage1> ui_;
 };
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ConsoleWindow.h"
-#include "app/MessageBoxes.h"
 #include "catalogue/SatelliteCatalogue.h"
+#include "pages/MessageBoxes.h"
+#include "pages/PageHost.h"
 #include "pages/PageSupport.h"
 #include "protocol/CommandFrame.h"
 #include "protocol/Polarization.h"
@@ -26,7 +26,6 @@ constexpr char kCataloguePath[] = "./satinfo.ini";
 constexpr char kPositionKey[] = "satpstn";
 
 constexpr int kStringError = 3002;
-constexpr int kStringOpenPortFirst = 3005;
 constexpr int kStringPolarizationMismatch = 3012;
 constexpr int kStringSameTarget = 3013;
 constexpr int kStringBeyondLinkNumbers = 5000;
@@ -64,8 +63,8 @@ std::string TrimmedText(const QLineEdit* field) {
 
 }  // namespace
 
-Tabpage2::Tabpage2(ConsoleWindow& console, QWidget* parent)
-    : QWidget(parent), console_(console), ui_(std::make_unique<Ui::Tabpage2>()) {
+Tabpage2::Tabpage2(PageHost& host, QWidget* parent)
+    : QWidget(parent), host_(host), ui_(std::make_unique<Ui::Tabpage2>()) {
     ui_->setupUi(this);
     ReloadLists();
     SetCaptions(
@@ -92,7 +91,7 @@ Tabpage2::Tabpage2(ConsoleWindow& console, QWidget* parent)
     connect(ui_->targetSatelliteList, &QComboBox::currentIndexChanged, this,
             [this] { OnTargetSatelliteChange(); });
     connect(ui_->saveAndSearchButton, &QPushButton::clicked, this, [this] { OnSaveAndSearch(); });
-    connect(ui_->returnButton, &QPushButton::clicked, this, [this] { console_.ReturnToStatus(); });
+    connect(ui_->returnButton, &QPushButton::clicked, this, [this] { host_.ReturnToStatus(); });
 }
 
 Tabpage2::~Tabpage2() = default;
@@ -101,8 +100,8 @@ void Tabpage2::ReloadLists() {
     ui_->directRadio->setChecked(true);
     ui_->indirectRadio->setChecked(false);
 
-    SatelliteCatalogue& catalogue = console_.Catalogue();
-    std::vector<std::string>& names = console_.SatelliteNames();
+    SatelliteCatalogue& catalogue = host_.Catalogue();
+    std::vector<std::string>& names = host_.SatelliteNames();
     // A missing file leaves the accessor as it was; unbound, it lists no satellites.
     catalogue.Bind(kCataloguePath);
     const int count = catalogue.ListNames(names);
@@ -132,12 +131,12 @@ void Tabpage2::ReloadLists() {
 }
 
 const std::string* Tabpage2::SatelliteName(int item) const {
-    const std::vector<std::string>& names = console_.SatelliteNames();
+    const std::vector<std::string>& names = host_.SatelliteNames();
     return item >= 0 && static_cast<std::size_t>(item) < names.size() ? &names[item] : nullptr;
 }
 
 QString Tabpage2::CatalogueText(const std::string& name, const char* key) const {
-    return QString::fromStdString(console_.Catalogue().ReadValue(name, key));
+    return QString::fromStdString(host_.Catalogue().ReadValue(name, key));
 }
 
 void Tabpage2::OnSourceSatelliteChange() {
@@ -173,8 +172,7 @@ void Tabpage2::OnTargetSatelliteChange() {
 }
 
 void Tabpage2::OnSaveAndSearch() {
-    if (!console_.Serial().IsOpen()) {
-        ShowError(this, kStringOpenPortFirst);
+    if (!RequireOpenPort(host_, this)) {
         return;
     }
     const SearchMode mode =
@@ -222,8 +220,8 @@ void Tabpage2::OnSaveAndSearch() {
                         LoadedText(kStringError), MessageIcon::Error);
         return;
     }
-    console_.Serial().WriteToPort(frame->data(), frame->size());
-    console_.ReturnToStatus();
+    host_.Serial().WriteToPort(frame->data(), frame->size());
+    host_.ReturnToStatus();
 }
 
 }  // namespace velmora

@@ -11,7 +11,7 @@ class Tabpage2;
 
 namespace velmora {
 
-class ConsoleWindow;
+class PageHost;
 
 // The Search page: the operator picks a search mode, a source satellite with its polarization and
 // a target satellite with its polarization from the catalogue, and sends them in one SearchTarget
@@ -24,7 +24,7 @@ class Tabpage2 : public QWidget {
 public:
     // Loads the lists from ./satinfo.ini (relative to the working directory) before the captions
     // are set from the loaded string table.
-    explicit Tabpage2(ConsoleWindow& console, QWidget* parent = nullptr);
+    explicit Tabpage2(PageHost& host, QWidget* parent = nullptr);
     ~Tabpage2() override;
 
     // Binds the main window's catalogue to ./satinfo.ini, refills SatelliteNames and both
@@ -52,7 +52,7 @@ private:
     // The catalogue's text of `key` for satellite `name`, as stored.
     QString CatalogueText(const std::string& name, const char* key) const;
 
-    ConsoleWindow& console_;
+    PageHost& host_;
     std::unique_ptr<Ui::Tabpage2> ui_;
 };
 

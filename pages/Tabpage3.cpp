@@ -1,7 +1,7 @@
 #include "pages/Tabpage3.h"
 
-#include "app/ConsoleWindow.h"
-#include "app/MessageBoxes.h"
+#include "pages/MessageBoxes.h"
+#include "pages/PageHost.h"
 #include "pages/PageSupport.h"
 #include "serial/SerialPort.h"
 #include "ui_Tabpage3.h"
@@ -10,7 +10,6 @@ namespace velmora {
 namespace {
 
 constexpr int kStringDeltaAngle = 1308;
-constexpr int kStringOpenPortFirst = 3005;
 constexpr int kStringSelectElevation = 3014;
 constexpr int kStringSelectAzimuthOrPolarization = 3015;
 
@@ -20,8 +19,8 @@ constexpr int kShiftedStepMultiple = 38;
 
 }  // namespace
 
-Tabpage3::Tabpage3(ConsoleWindow& console, QWidget* parent)
-    : QWidget(parent), console_(console), ui_(std::make_unique<Ui::Tabpage3>()) {
+Tabpage3::Tabpage3(PageHost& host, QWidget* parent)
+    : QWidget(parent), host_(host), ui_(std::make_unique<Ui::Tabpage3>()) {
     ui_->setupUi(this);
 
     ui_->azimuthRadio->setChecked(true);
@@ -69,8 +68,8 @@ Tabpage3::Tabpage3(ConsoleWindow& console, QWidget* parent)
             [this] { OnCounterClockwise(); });
     connect(ui_->elevationUpButton, &QPushButton::clicked, this, [this] { OnElevationUp(); });
     connect(ui_->elevationDownButton, &QPushButton::clicked, this, [this] { OnElevationDown(); });
-    connect(ui_->stopButton, &QPushButton::clicked, this, [this] { console_.SendStop(this); });
-    connect(ui_->returnButton, &QPushButton::clicked, this, [this] { console_.ReturnToStatus(); });
+    connect(ui_->stopButton, &QPushButton::clicked, this, [this] { host_.SendStop(this); });
+    connect(ui_->returnButton, &QPushButton::clicked, this, [this] { host_.ReturnToStatus(); });
 }
 
 Tabpage3::~Tabpage3() = default;
@@ -115,8 +114,7 @@ void Tabpage3::OnElevationDown() {
 }
 
 void Tabpage3::MoveAzimuthOrPolarization(CommandCode azimuthCode, CommandCode polarizationCode) {
-    if (!console_.Serial().IsOpen()) {
-        ShowError(this, kStringOpenPortFirst);
+    if (!RequireOpenPort(host_, this)) {
         return;
     }
     if (ui_->azimuthRadio->isChecked()) {
@@ -132,8 +130,7 @@ void Tabpage3::MoveAzimuthOrPolarization(CommandCode azimuthCode, CommandCode po
 }
 
 void Tabpage3::MoveElevation(CommandCode code) {
-    if (!console_.Serial().IsOpen()) {
-        ShowError(this, kStringOpenPortFirst);
+    if (!RequireOpenPort(host_, this)) {
         return;
     }
     if (!ui_->elevationRadio->isChecked()) {
@@ -147,7 +144,7 @@ void Tabpage3::SendManualMove(CommandCode code) {
     // The field is what the operator sees, so the field is what is sent.
     moveFrame_ = BuildManualMove(code, ui_->stepSlider->value(),
                                  ui_->stepField->text().trimmed().toStdString());
-    console_.Serial().WriteToPort(moveFrame_.data(), moveFrame_.size());
+    host_.Serial().WriteToPort(moveFrame_.data(), moveFrame_.size());
 }
 
 }  // namespace velmora

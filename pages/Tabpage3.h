@@ -13,7 +13,7 @@ class Tabpage3;
 
 namespace velmora {
 
-class ConsoleWindow;
+class PageHost;
 
 // The Manual control page: moves one axis at a time by a step angle of 0.1 to 20.0 degrees, one
 // frame per press, and shows the live angles and signal level that the main window writes into
@@ -23,7 +23,7 @@ class Tabpage3 : public QWidget {
 
 public:
     // Starts with the azimuth axis selected and the slider at position 10 (1.0 degree).
-    explicit Tabpage3(ConsoleWindow& console, QWidget* parent = nullptr);
+    explicit Tabpage3(PageHost& host, QWidget* parent = nullptr);
     ~Tabpage3() override;
 
     // Radio buttons 1301 and 1303: enables clockwise and anti-clockwise, disables up and down.
@@ -61,7 +61,7 @@ private:
     void MoveAzimuthOrPolarization(CommandCode azimuthCode, CommandCode polarizationCode);
     void MoveElevation(CommandCode code);
 
-    ConsoleWindow& console_;
+    PageHost& host_;
     std::unique_ptr<Ui::Tabpage3> ui_;
     // The one move frame, rewritten by every press.
     CommandFrame moveFrame_;

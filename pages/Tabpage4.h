@@ -10,7 +10,7 @@ class Tabpage4;
 
 namespace velmora {
 
-class ConsoleWindow;
+class PageHost;
 
 // The System settings page. It holds no controls yet: the local position, calibration and
 // compass controls (1034 to 1037, 1425, 2006, 2007, Return 1400) come with the settings work.
@@ -20,11 +20,11 @@ class Tabpage4 : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Tabpage4(ConsoleWindow& console, QWidget* parent = nullptr);
+    explicit Tabpage4(PageHost& host, QWidget* parent = nullptr);
     ~Tabpage4() override;
 
 private:
-    ConsoleWindow& console_;
+    PageHost& host_;
     std::unique_ptr<Ui::Tabpage4> ui_;
 };
 

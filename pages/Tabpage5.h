@@ -10,7 +10,7 @@ class Tabpage5;
 
 namespace velmora {
 
-class ConsoleWindow;
+class PageHost;
 class CColorListBox;
 
 // The Alarm log page: the coloured, time-stamped lines of the status reports (list 1033), a
@@ -19,7 +19,7 @@ class Tabpage5 : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Tabpage5(ConsoleWindow& console, QWidget* parent = nullptr);
+    explicit Tabpage5(PageHost& host, QWidget* parent = nullptr);
     ~Tabpage5() override;
 
     // The AlarmLog, list 1033.
@@ -29,7 +29,7 @@ public:
     void OnClearLog();
 
 private:
-    ConsoleWindow& console_;
+    PageHost& host_;
     std::unique_ptr<Ui::Tabpage5> ui_;
 };
 

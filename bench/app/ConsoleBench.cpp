@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "app/CVelmoraDlg.h"
-#include "app/MessageBoxes.h"
+#include "pages/MessageBoxes.h"
 #include "pages/CColorListBox.h"
 #include "pages/PageSupport.h"
 #include "pages/Tabpage5.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/CVelmoraDlg.h"
-#include "app/MessageBoxes.h"
+#include "pages/MessageBoxes.h"
 #include "pages/PageSupport.h"
 #include "protocol/StatusFrame.h"
 #include "resources/StringTable.h"

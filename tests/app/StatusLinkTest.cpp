@@ -266,7 +266,7 @@ TEST_F(StatusLinkTest, ASecondClosePressedWhileTheFirstServesAHandOffEndsBoth) {
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [&] {
         stuck = true;
-        window->WakeOwner();
+        window->SerialOwner().WakeOwner();
     });
     watchdog.start(10000);
     close->click();

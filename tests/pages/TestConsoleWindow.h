@@ -24,16 +24,16 @@
 #include <string>
 #include <vector>
 
-#include "app/ConsoleWindow.h"
-#include "app/MessageBoxes.h"
 #include "catalogue/SatelliteCatalogue.h"
+#include "pages/MessageBoxes.h"
+#include "pages/PageHost.h"
 #include "pages/PageSupport.h"
 #include "serial/SerialPort.h"
 
 namespace velmora::testing {
 
 // The main window as the pages see it. The serial link is real; open it on a FakeAntennaPort.
-class TestConsoleWindow : public ConsoleWindow, public SerialPortOwner {
+class TestConsoleWindow : public PageHost, public SerialPortOwner {
 public:
     ~TestConsoleWindow() override { serial_.Close(); }
 

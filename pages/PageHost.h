@@ -11,13 +11,15 @@ class SerialPort;
 class SerialPortOwner;
 class SatelliteCatalogue;
 
-// What the pages reach through the main window: its serial link, its satellite names and
-// catalogue, and the page switching. Every call is made on the GUI thread.
-class ConsoleWindow {
+// What the pages need from the window that hosts them: its serial link, its satellite names and
+// catalogue, and the page switching. The main window implements it; page tests use a double.
+// Every call is made on the GUI thread.
+class PageHost {
 public:
-    virtual ~ConsoleWindow() = default;
+    virtual ~PageHost() = default;
 
-    // The one serial link; the pages ask IsOpen before every command and write through it.
+    // The one serial link; the pages check RequireOpenPort before every command and write through
+    // it.
     virtual SerialPort& Serial() = 0;
 
     // The owner that the serial link reports to (received blocks, error reports); the Status page

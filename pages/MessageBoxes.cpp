@@ -1,9 +1,9 @@
-#include "app/MessageBoxes.h"
+#include "pages/MessageBoxes.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "resources/StringTable.h"
+#include "pages/PageSupport.h"
 
 namespace velmora {
 namespace {
@@ -11,10 +11,6 @@ namespace {
 MessageInterceptor& Interceptor() {
     static MessageInterceptor interceptor;
     return interceptor;
-}
-
-QString LoadedText(int id) {
-    return QString::fromStdString(StringTable::Loaded().Text(id));
 }
 
 QMessageBox::Icon ToQtIcon(MessageIcon icon) {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <string>
+
+#include "serial/SerialPort.h"
+
+namespace velmora {
+
+// The owner of the console's serial link on the GUI thread: every received block and every error
+// report of the monitor thread is carried over to the GUI thread with a blocking queued call, so
+// the monitor thread waits until the block is decoded or the error box is closed. Create it on the
+// GUI thread; it must outlive the link's last Close.
+class GuiSerialOwner : public QObject, public SerialPortOwner {
+public:
+    // `onFrame` runs on the GUI thread for every block the link delivers.
+    explicit GuiSerialOwner(std::function<void()> onFrame, QObject* parent = nullptr);
+
+    // SerialPortOwner.
+    void HandOffFrame() override;
+    // Shows `text` in an error box captioned "Application Error", without a parent window.
+    void ReportError(const std::string& text) override;
+    void ServeUntil(const std::function<bool()>& finished) override;
+    void WakeOwner() override;
+
+private:
+    // Runs `work` on the GUI thread and returns when it is done.
+    void RunOnGuiThread(const std::function<void()>& work);
+
+    std::function<void()> onFrame_;
+};
+
+}  // namespace velmora
