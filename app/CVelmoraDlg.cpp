@@ -65,7 +65,7 @@ QLabel* MakePane(Pane pane, QWidget* parent) {
 CVelmoraDlg::CVelmoraDlg(QWidget* parent)
     : QWidget(parent),
       icon_(QStringLiteral(":/velmora/velmora.png")),
-      serialOwner_([this] { OnRxFrame(); }),
+      serialOwner_([this](const StatusFrame& block) { OnRxFrame(block); }),
       tabControl_(std::make_unique<QTabBar>(this)),
       pageArea_(std::make_unique<QFrame>(this)),
       statusBar_(std::make_unique<QStatusBar>(this)) {
@@ -179,12 +179,11 @@ void CVelmoraDlg::OnOpenCalibration() {
     // password opens nothing.
 }
 
-void CVelmoraDlg::OnRxFrame() {
-    const StatusFrame frame = SharedFrameBuffer();
-    if (closing_ || !ValidateFrame(frame)) {
+void CVelmoraDlg::OnRxFrame(const StatusFrame& block) {
+    if (closing_ || !ValidateFrame(block)) {
         return;
     }
-    OnStatusFrame(frame);
+    OnStatusFrame(block);
 }
 
 void CVelmoraDlg::OnStatusFrame(const StatusFrame& frame) {

@@ -55,8 +55,8 @@ public:
     void CatalogueChanged() override;
     void RequestCalibration() override;
 
-    // The block handed off by the serial link: dropped silently unless ValidateFrame accepts it.
-    void OnRxFrame();
+    // A block handed off by the serial link: dropped silently unless ValidateFrame accepts it.
+    void OnRxFrame(const StatusFrame& block);
     // Decodes one valid frame into the pages, panes and alarm log.
     void OnStatusFrame(const StatusFrame& frame);
     // The tab control's selection changed: shows page `index` (0 to 5) and hides the others.

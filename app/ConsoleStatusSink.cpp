@@ -7,8 +7,8 @@
 
 #include "app/CVelmoraDlg.h"
 #include "app/FieldControlTable.h"
-#include "pages/MessageBoxes.h"
 #include "pages/CColorListBox.h"
+#include "pages/MessageBoxes.h"
 #include "pages/PageSupport.h"
 #include "pages/Tabpage1.h"
 #include "pages/Tabpage5.h"

@@ -10,7 +10,7 @@
 
 namespace velmora {
 
-GuiSerialOwner::GuiSerialOwner(std::function<void()> onFrame, QObject* parent)
+GuiSerialOwner::GuiSerialOwner(FrameHandler onFrame, QObject* parent)
     : QObject(parent), onFrame_(std::move(onFrame)) {}
 
 void GuiSerialOwner::RunOnGuiThread(const std::function<void()>& work) {
@@ -21,8 +21,8 @@ void GuiSerialOwner::RunOnGuiThread(const std::function<void()>& work) {
     QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
 }
 
-void GuiSerialOwner::HandOffFrame() {
-    RunOnGuiThread(onFrame_);
+void GuiSerialOwner::HandOffFrame(StatusFrame block) {
+    RunOnGuiThread([this, &block] { onFrame_(block); });
 }
 
 void GuiSerialOwner::ReportError(const std::string& text) {

@@ -15,11 +15,13 @@ namespace velmora {
 // GUI thread; it must outlive the link's last Close.
 class GuiSerialOwner : public QObject, public SerialPortOwner {
 public:
+    using FrameHandler = std::function<void(const StatusFrame& block)>;
+
     // `onFrame` runs on the GUI thread for every block the link delivers.
-    explicit GuiSerialOwner(std::function<void()> onFrame, QObject* parent = nullptr);
+    explicit GuiSerialOwner(FrameHandler onFrame, QObject* parent = nullptr);
 
     // SerialPortOwner.
-    void HandOffFrame() override;
+    void HandOffFrame(StatusFrame block) override;
     // Shows `text` in an error box captioned "Application Error", without a parent window.
     void ReportError(const std::string& text) override;
     void ServeUntil(const std::function<bool()>& finished) override;
@@ -29,7 +31,7 @@ private:
     // Runs `work` on the GUI thread and returns when it is done.
     void RunOnGuiThread(const std::function<void()>& work);
 
-    std::function<void()> onFrame_;
+    FrameHandler onFrame_;
 };
 
 }  // namespace velmora

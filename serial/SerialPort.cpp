@@ -36,12 +36,6 @@ constexpr std::string_view kStepWriteCompletion = "GetOverlappedResults() in Wri
 
 constexpr std::uint32_t kMillisecondsPerSecond = 1000;
 
-// The receive framing state of the whole process. It is never reset, so a block cut by a close is
-// completed by the first bytes after the next open. Only a monitor thread touches it; the owner
-// reads the shared buffer while a hand-off holds that thread.
-FrameAssembler gAssembler;
-StatusFrame gSharedFrame{};
-
 // The events of the monitor loop are eventfds: signalled while readable, reset by reading.
 bool CreateEvent(int& event) {
     if (event < 0) {
@@ -112,10 +106,6 @@ bool MeansDeviceGone(int errorNumber) {
 
 }  // namespace
 
-const StatusFrame& SharedFrameBuffer() {
-    return gSharedFrame;
-}
-
 struct SerialPort::Impl {
     // The wake-up list positions; when several are ready the lowest wins.
     enum WakeUp : std::size_t { kShutdown = 0, kWriteRequest = 1, kPortEvent = 2 };
@@ -147,6 +137,11 @@ struct SerialPort::Impl {
     std::atomic<std::uint64_t> wakeUps{0};
     std::atomic<std::uint64_t> writesServed{0};
     std::atomic<std::uint64_t> bytesRead{0};
+
+    // The receive framing. It is never reset, so a block cut by a close is completed by the first
+    // bytes after the next open. Only the monitor thread touches it, and one monitor thread ends
+    // (joined by Close) before the next starts.
+    FrameAssembler assembler;
 
     ~Impl() {
         if (shutdownEvent >= 0) {
@@ -418,12 +413,11 @@ struct SerialPort::Impl {
     }
 
     void Frame(std::uint8_t byte) {
-        if (!gAssembler.Feed(byte)) {
+        if (!assembler.Feed(byte)) {
             return;
         }
-        gSharedFrame = gAssembler.block();
         // The port lock is not held here: the owner may call WriteToPort while it decodes.
-        owner->HandOffFrame();
+        owner->HandOffFrame(assembler.block());
     }
 };
 

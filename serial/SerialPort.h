@@ -29,10 +29,10 @@ class SerialPortOwner {
 public:
     virtual ~SerialPortOwner() = default;
 
-    // Monitor thread: the block in SharedFrameBuffer() is complete. Returns only when the owner's
-    // thread has validated and decoded it (the synchronous hand-off); the buffer does not change
-    // until then. Must not call Close or Open of the SerialPort that hands the block off.
-    virtual void HandOffFrame() = 0;
+    // Monitor thread: `block` is the next complete 16-byte block. Returns only when the owner's
+    // thread has validated and decoded it (the synchronous hand-off): the monitor thread reads no
+    // further byte until then. Must not call Close or Open of the SerialPort that hands it off.
+    virtual void HandOffFrame(StatusFrame block) = 0;
 
     // Any thread: shows an error report to the operator and returns when it has been dismissed.
     // The monitor thread calls it for receive, write and device failures; the owner's thread calls
@@ -50,11 +50,6 @@ public:
     virtual void WakeOwner() = 0;
 };
 
-// The last complete 16-byte block, shared by the monitor thread (writer) and the owner's thread
-// (reader, during the hand-off). There is one for the whole process; it is all zero until the
-// first block has been received.
-const StatusFrame& SharedFrameBuffer();
-
 // What the monitor thread has done since the last StartMonitor, for diagnostics and tests.
 struct SerialPortCounters {
     std::uint64_t wakeUps = 0;       // returns from the wait on shutdown, write request and device
@@ -63,8 +58,9 @@ struct SerialPortCounters {
 };
 
 // The console's one link to the antenna controller, with its monitor thread.
-// All operations but the monitor loop are called on the owner's thread. Only one SerialPort of
-// the process may monitor at a time: the receive framing state is shared by the whole process.
+// All operations but the monitor loop are called on the owner's thread. Each SerialPort keeps its
+// own receive framing, which Close and Open leave as it is: a block cut by a close is completed by
+// the first bytes after the next open. Several SerialPort objects may monitor at the same time.
 class SerialPort {
 public:
     SerialPort();

@@ -44,8 +44,9 @@ public:
         thread_.join();
     }
 
-    void HandOffFrame() override {
+    void HandOffFrame(StatusFrame block) override {
         std::unique_lock lock(mutex_);
+        block_ = block;
         const std::uint64_t ticket = ++requested_;
         changed_.notify_all();
         changed_.wait(lock, [&] { return served_ >= ticket; });
@@ -76,12 +77,11 @@ private:
                 return;
             }
             // Stands in for validation: the block is read whole while the monitor waits.
-            const StatusFrame& block = SharedFrameBuffer();
             std::uint8_t sum = 0;
-            for (std::size_t i = 0; i + 1 < block.size(); ++i) {
-                sum = static_cast<std::uint8_t>(sum + block[i]);
+            for (std::size_t i = 0; i + 1 < block_.size(); ++i) {
+                sum = static_cast<std::uint8_t>(sum + block_[i]);
             }
-            checksumHits_ += sum == block[kStatusChecksumOffset] ? 1 : 0;
+            checksumHits_ += sum == block_[kStatusChecksumOffset] ? 1 : 0;
             ++served_;
             changed_.notify_all();
         }
@@ -92,6 +92,8 @@ private:
     std::uint64_t requested_ = 0;
     std::uint64_t served_ = 0;
     std::uint64_t checksumHits_ = 0;
+    // The block of the hand-off in progress.
+    StatusFrame block_{};
     bool stopping_ = false;
     std::atomic<int> errors_{0};
     std::thread thread_;

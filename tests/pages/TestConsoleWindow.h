@@ -66,7 +66,7 @@ public:
     }
     void RequestCalibration() override { ++calibrationRequests; }
 
-    void HandOffFrame() override {}
+    void HandOffFrame(StatusFrame) override {}
     void ReportError(const std::string& text) override {
         const std::lock_guard<std::mutex> lock(errorsLock_);
         errors_.push_back(text);

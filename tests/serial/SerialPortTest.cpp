@@ -284,6 +284,41 @@ TEST_F(SerialPortTest, ABlockCutByACloseIsCompletedAfterTheNextOpen) {
     EXPECT_EQ(owner_.State().frames, std::vector<StatusFrame>{block});
 }
 
+TEST_F(SerialPortTest, TwoPortsFrameTheirOwnStreamsAtTheSameTime) {
+    // Each link's halves of a block arrive interleaved with the other's; a framing state shared
+    // between the ports would stitch the halves of different links together.
+    PseudoTerminal otherAntenna(ports_.path(), kPort + 1);
+    TestOwner otherOwner;
+    SerialPort other;
+    OpenAndMonitor();
+    ASSERT_TRUE(OpenAsConsole(other, otherOwner, kPort + 1));
+    ASSERT_TRUE(other.StartMonitor());
+
+    const StatusFrame mine = Block(
+        "#tavix\x13"
+        "ABCDEFGHI");
+    const StatusFrame theirs = Block(
+        "#tavix\x14"
+        "abcdefghi");
+    const Bytes mineBytes = FromBlock(mine);
+    const Bytes theirBytes = FromBlock(theirs);
+    antenna_->Write(Bytes(mineBytes.begin(), mineBytes.begin() + 8));
+    ASSERT_TRUE(owner_.WaitFor([&](const OwnerState&) { return port_.Counters().bytesRead == 8; }));
+    otherAntenna.Write(Bytes(theirBytes.begin(), theirBytes.begin() + 8));
+    ASSERT_TRUE(owner_.WaitFor([&](const OwnerState&) { return other.Counters().bytesRead == 8; }));
+    antenna_->Write(Bytes(mineBytes.begin() + 8, mineBytes.end()));
+    otherAntenna.Write(Bytes(theirBytes.begin() + 8, theirBytes.end()));
+
+    ASSERT_TRUE(WaitForFrames(1));
+    ASSERT_TRUE(otherOwner.WaitFor([](const OwnerState& s) { return s.frames.size() == 1; }));
+    port_.Close();
+    other.Close();
+    EXPECT_EQ(owner_.State().frames, std::vector<StatusFrame>{mine});
+    EXPECT_EQ(otherOwner.State().frames, std::vector<StatusFrame>{theirs});
+    EXPECT_TRUE(owner_.State().reports.empty());
+    EXPECT_TRUE(otherOwner.State().reports.empty());
+}
+
 TEST_F(SerialPortTest, AVanishedDeviceIsReportedOnceThenStaysQuietUntilReopened) {
     OpenAndMonitor();
     antenna_->CloseMaster();

@@ -26,8 +26,9 @@ struct OwnerState {
 // just as the main window handles a blocking queued call only when its event loop runs.
 class TestOwner : public SerialPortOwner {
 public:
-    void HandOffFrame() override {
+    void HandOffFrame(StatusFrame block) override {
         std::unique_lock lock(mutex_);
+        pending_.push_back(block);
         const std::uint64_t ticket = ++requested_;
         state_.handOffsWaiting = requested_ - served_;
         changed_.notify_all();
@@ -87,11 +88,9 @@ public:
 
 private:
     void ServePending() {
-        while (served_ < requested_) {
-            // The monitor thread waits in HandOffFrame, so the shared buffer is stable here.
-            state_.frames.push_back(SharedFrameBuffer());
-            ++served_;
-        }
+        state_.frames.insert(state_.frames.end(), pending_.begin(), pending_.end());
+        pending_.clear();
+        served_ = requested_;
         state_.handOffsWaiting = 0;
         changed_.notify_all();
     }
@@ -99,6 +98,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     OwnerState state_;
+    // Handed off but not yet served.
+    std::vector<StatusFrame> pending_;
     std::uint64_t requested_ = 0;
     std::uint64_t served_ = 0;
 };

@@ -26,17 +26,17 @@ constexpr std::uint32_t kConsoleWriteBufferSize = 1024;
 constexpr unsigned kDefaultBaudRate = 9600;
 
 // Owns the port in place of the console's main window. Blocks are printed on the monitor thread
-// inside the hand-off, so the shared buffer is stable while it is read, exactly as in the console.
+// inside the hand-off, which holds up reception until each is printed, exactly as in the console.
 class MonitorOwner : public SerialPortOwner {
 public:
     MonitorOwner(BlockPrinter& printer, std::optional<unsigned long> frames, int doneEvent)
         : printer_(printer), frames_(frames), doneEvent_(doneEvent) {}
 
-    void HandOffFrame() override {
+    void HandOffFrame(StatusFrame block) override {
         if (frames_ && printed_ >= *frames_) {
             return;
         }
-        printer_.PrintBlock(SharedFrameBuffer());
+        printer_.PrintBlock(block);
         if (frames_ && ++printed_ == *frames_) {
             const std::uint64_t one = 1;
             // The main thread stops the monitor; only it may close the port.
