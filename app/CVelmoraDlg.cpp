@@ -25,6 +25,7 @@
 #include "protocol/StatusFrame.h"
 #include "resources/StringTable.h"
 #include "serial/ComPorts.h"
+#include "serial/LineSettings.h"
 
 namespace velmora {
 namespace {
@@ -37,7 +38,6 @@ constexpr int kLockPaneWidth = 100;
 // The two texts the lock pane shows: "locked" and "unlocked".
 constexpr int kLockTexts[] = {3031, 3032};
 constexpr int kStatusBarMinimumHeight = 28;
-const char* const kProducts[] = {"P12", "P18", "Q07"};
 
 // 100 pixels hold the Chinese lock texts; the English ones are wider and must not be cut, or the
 // operator cannot read whether the antenna is locked.
@@ -223,8 +223,9 @@ void CVelmoraDlg::FillPortList() {
 
     QComboBox& products = statusPage_->ProductList();
     products.clear();
-    for (const char* product : kProducts) {
-        products.addItem(QString::fromLatin1(product));
+    for (const Product& product : kProducts) {
+        products.addItem(
+            QString::fromLatin1(product.name.data(), static_cast<qsizetype>(product.name.size())));
     }
     products.setCurrentIndex(0);
 }

@@ -1,27 +1,14 @@
 #include "pages/Tabpage1.h"
 
-#include <array>
-
 #include "pages/MessageBoxes.h"
 #include "pages/PageHost.h"
 #include "pages/PageSupport.h"
 #include "serial/ComPorts.h"
+#include "serial/LineSettings.h"
 #include "serial/SerialPort.h"
 #include "ui_Tabpage1.h"
 
 namespace velmora {
-namespace {
-
-// The baud rate of each entry of the product list, in list order.
-constexpr std::array<unsigned, 3> kProductBaudRates = {9600, 115200, 9600};
-
-// The link is always 8 data bits, no parity, one stop bit, woken by received characters and CTS
-// changes, with a 1024-byte write buffer and no timeouts (non-blocking reads).
-constexpr unsigned kDataBits = 8;
-constexpr std::uint32_t kPortEvents = kEventRxChar | kEventCts;
-constexpr std::uint32_t kWriteBufferSize = 1024;
-
-}  // namespace
 
 Tabpage1::Tabpage1(PageHost& host, QWidget* parent)
     : QWidget(parent), host_(host), ui_(std::make_unique<Ui::Tabpage1>()) {
@@ -43,13 +30,6 @@ Tabpage1::Tabpage1(PageHost& host, QWidget* parent)
 
 Tabpage1::~Tabpage1() = default;
 
-unsigned Tabpage1::BaudRateOfProduct(int productIndex) {
-    if (productIndex < 0 || productIndex >= static_cast<int>(kProductBaudRates.size())) {
-        return 0;
-    }
-    return kProductBaudRates[static_cast<std::size_t>(productIndex)];
-}
-
 void Tabpage1::OnOpenPort() {
     if (ui_->portList->currentIndex() < 0) {
         return;
@@ -58,8 +38,7 @@ void Tabpage1::OnOpenPort() {
     const unsigned baudRate = BaudRateOfProduct(ui_->productList->currentIndex());
     SerialPort& serial = host_.Serial();
     if (!port || baudRate == 0 ||
-        !serial.Open(&host_.SerialOwner(), *port, baudRate, Parity::None, kDataBits, StopBits::One,
-                     kPortEvents, kWriteBufferSize, 0, 0, 0, 0, 0)) {
+        !serial.Open(&host_.SerialOwner(), *port, ConsoleLineSettings(baudRate))) {
         ShowError(this, 3006);
         return;
     }

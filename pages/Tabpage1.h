@@ -28,13 +28,10 @@ public:
     explicit Tabpage1(PageHost& host, QWidget* parent = nullptr);
     ~Tabpage1() override;
 
-    // The baud rate of the product at `productIndex` in list 1022 (P12 9600, P18 115200, Q07
-    // 9600); 0 for an index outside the list.
-    static unsigned BaudRateOfProduct(int productIndex);
-
-    // Button 1123: opens the selected port with the selected product's baud rate, 8 data bits,
-    // no parity and one stop bit, and starts its monitor thread. Nothing happens without a
-    // selected port; 3006 when the device cannot be opened, 3007 when the thread cannot start.
+    // Button 1123: opens the selected port with the console's line settings at the selected
+    // product's baud rate (8 data bits, no parity, one stop bit), and starts its monitor thread.
+    // Nothing happens without a selected port; 3006 when the device cannot be opened, 3007 when the
+    // thread cannot start.
     void OnOpenPort();
     // Button 1124: closes the port (waiting for the monitor thread) and re-enables 1123.
     void OnClosePort();

@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <limits>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "protocol/FrameAssembler.h"
 #include "serial/ComPorts.h"
@@ -33,8 +36,6 @@ constexpr std::string_view kStepRead = "ReadFile()";
 constexpr std::string_view kStepReadCompletion = "GetOverlappedResults() in ReadFile()";
 constexpr std::string_view kStepWrite = "WriteFile()";
 constexpr std::string_view kStepWriteCompletion = "GetOverlappedResults() in WriteFile()";
-
-constexpr std::uint32_t kMillisecondsPerSecond = 1000;
 
 // The events of the monitor loop are eventfds: signalled while readable, reset by reading.
 bool CreateEvent(int& event) {
@@ -56,12 +57,6 @@ void ResetEvent(int event) {
     }
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t taken = read(event, &count, sizeof count);
-}
-
-std::uint32_t SecondsToMilliseconds(unsigned seconds) {
-    constexpr std::uint32_t kLargest = std::numeric_limits<std::uint32_t>::max();
-    return seconds > kLargest / kMillisecondsPerSecond ? kLargest
-                                                       : seconds * kMillisecondsPerSecond;
 }
 
 std::optional<speed_t> TermiosSpeed(unsigned baudRate) {
@@ -126,7 +121,6 @@ struct SerialPort::Impl {
     // The monitor thread's copy of the request it is writing, so that the port lock is not held
     // while a slow device drains it.
     std::vector<std::uint8_t> transfer;
-    std::array<std::uint32_t, 5> timeoutsMs{};
     termios lineSettings{};
     SerialPortOwner* owner = nullptr;
     std::uint32_t portNumber = 0;
@@ -173,14 +167,13 @@ struct SerialPort::Impl {
 
     // Timeouts, event mask and line settings, with the port lock held. Returns the report of the
     // first failed step, if any; the later steps of the group are then skipped.
-    std::optional<std::string> Configure(unsigned baudRate, Parity parity, unsigned dataBits,
-                                         StopBits stopBits) {
+    std::optional<std::string> Configure(const LineSettings& line) {
         // Received characters are watched whatever becomes of the steps below; hang-ups and errors
         // of the device are seen in any case.
         portEvents = (eventMask & kEventRxChar) != 0 ? POLLIN : 0;
         termios settings{};
-        // Reads only take bytes already queued and the descriptor never blocks, so the timeouts
-        // are kept for the record and the terminal is told never to wait.
+        // Reads only take bytes already queued and the descriptor never blocks, so the terminal is
+        // told never to wait.
         if (tcgetattr(device, &settings) != 0) {
             return Compose(kStepTimeouts, errno);
         }
@@ -195,7 +188,7 @@ struct SerialPort::Impl {
         if (tcgetattr(device, &lineSettings) != 0) {
             return Compose(kStepLineSettings, errno);
         }
-        ApplyLineSettings(baudRate, parity, dataBits, stopBits);
+        ApplyLineSettings(line);
         // As with the driver's own settings call, the outcome is not examined: a rate or size the
         // device refuses leaves the one it had.
         tcsetattr(device, TCSANOW, &lineSettings);
@@ -206,7 +199,7 @@ struct SerialPort::Impl {
         return std::nullopt;
     }
 
-    void ApplyLineSettings(unsigned baudRate, Parity parity, unsigned dataBits, StopBits stopBits) {
+    void ApplyLineSettings(const LineSettings& line) {
         termios& s = lineSettings;
         cfmakeraw(&s);
         // Modem lines must not hang the port up, and RTS is ours to hold, not the flow control's.
@@ -214,15 +207,15 @@ struct SerialPort::Impl {
         s.c_cflag &= ~CRTSCTS;
         s.c_cc[VMIN] = 0;
         s.c_cc[VTIME] = 0;
-        if (const std::optional<speed_t> speed = TermiosSpeed(baudRate)) {
+        if (const std::optional<speed_t> speed = TermiosSpeed(line.baudRate)) {
             cfsetispeed(&s, *speed);
             cfsetospeed(&s, *speed);
         }
-        if (const std::optional<tcflag_t> size = CharacterSize(dataBits)) {
+        if (const std::optional<tcflag_t> size = CharacterSize(line.dataBits)) {
             s.c_cflag = (s.c_cflag & ~CSIZE) | *size;
         }
         s.c_cflag &= ~(PARENB | PARODD | CMSPAR);
-        switch (parity) {
+        switch (line.parity) {
             case Parity::None:
                 break;
             case Parity::Odd:
@@ -239,7 +232,7 @@ struct SerialPort::Impl {
                 break;
         }
         // Termios has no one and a half stop bits; the UART sends that for two with 5 data bits.
-        if (stopBits == StopBits::One) {
+        if (line.stopBits == StopBits::One) {
             s.c_cflag &= ~CSTOPB;
         } else {
             s.c_cflag |= CSTOPB;
@@ -428,11 +421,7 @@ SerialPort::~SerialPort() {
     delete impl_;
 }
 
-bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, unsigned baudRate, Parity parity,
-                      unsigned dataBits, StopBits stopBits, std::uint32_t eventMask,
-                      std::uint32_t writeBufferSize, unsigned readIntervalTimeout,
-                      unsigned readTotalMultiplier, unsigned readTotalConstant,
-                      unsigned writeTotalMultiplier, unsigned writeTotalConstant) {
+bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, const LineSettings& line) {
     Impl& port = *impl_;
     if (owner == nullptr) {
         return false;
@@ -450,9 +439,9 @@ bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, unsigned baud
     std::optional<std::string> report;
     {
         std::lock_guard lock(port.portLock);
-        port.writeBuffer.assign(writeBufferSize, 0);
+        port.writeBuffer.assign(line.writeBufferSize, 0);
         port.portNumber = portNumber;
-        port.eventMask = eventMask;
+        port.eventMask = line.eventMask;
 
         if (port.device >= 0) {
             CloseTerminal(port.device);
@@ -468,11 +457,7 @@ bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, unsigned baud
         if (port.device < 0) {
             return false;
         }
-        port.timeoutsMs = {
-            SecondsToMilliseconds(readIntervalTimeout), SecondsToMilliseconds(readTotalMultiplier),
-            SecondsToMilliseconds(readTotalConstant), SecondsToMilliseconds(writeTotalMultiplier),
-            SecondsToMilliseconds(writeTotalConstant)};
-        report = port.Configure(baudRate, parity, dataBits, stopBits);
+        report = port.Configure(line);
         tcflush(port.device, TCIOFLUSH);
     }
     // Shown without the lock: the owner's box runs its own event loop, from which a page may call

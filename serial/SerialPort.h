@@ -1,25 +1,14 @@
 #pragma once
 
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "protocol/StatusFrame.h"
+#include "serial/LineSettings.h"
 
 namespace velmora {
-
-enum class Parity { None, Odd, Even, Mark, Space };
-enum class StopBits { One, OneAndHalf, Two };
-
-// Port events that Open can ask to be woken for (the Win32 EV_* values). Open refuses bits
-// outside kEventAll with an error report.
-inline constexpr std::uint32_t kEventRxChar = 0x0001;
-inline constexpr std::uint32_t kEventCts = 0x0008;
-inline constexpr std::uint32_t kEventAll = 0x1FFF;
 
 // The window that owns a SerialPort. Received blocks and error reports reach it through here.
 //
@@ -72,18 +61,11 @@ public:
 
     // Opens COM<portNumber> (see ComPortDevice) exclusively: a port that this or another process
     // has open fails. Stops a running monitor first. `owner` must not be null and must outlive the
-    // open port. Line: `baudRate` in bits per second (a standard termios rate), `dataBits` 5 to 8.
-    // `eventMask` holds kEvent* bits; received characters are watched only when it has
-    // kEventRxChar. `writeBufferSize` is the longest request WriteToPort accepts, in bytes.
-    // Timeouts are in seconds and are kept as milliseconds; reads and writes never time out.
-    // Returns false, with no error report, when the device cannot be opened (missing, in use, not
-    // a terminal, no right). Configuration failures are reported to the owner but do not make Open
-    // fail.
-    bool Open(SerialPortOwner* owner, unsigned portNumber, unsigned baudRate, Parity parity,
-              unsigned dataBits, StopBits stopBits, std::uint32_t eventMask,
-              std::uint32_t writeBufferSize, unsigned readIntervalTimeout,
-              unsigned readTotalMultiplier, unsigned readTotalConstant,
-              unsigned writeTotalMultiplier, unsigned writeTotalConstant);
+    // open port. `line` sets the line (ConsoleLineSettings gives the console's); reads and writes
+    // never time out, and RTS is held on while the port is open. Returns false, with no error
+    // report, when the device cannot be opened (missing, in use, not a terminal, no right).
+    // Configuration failures are reported to the owner but do not make Open fail.
+    bool Open(SerialPortOwner* owner, unsigned portNumber, const LineSettings& line);
 
     // Starts the monitor thread; false when the port is not open or the thread cannot be started.
     // True at once when the monitor already runs. Once it returns true, Close waits for the thread.

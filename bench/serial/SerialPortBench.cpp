@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "serial/ComPorts.h"
+#include "serial/LineSettings.h"
 #include "serial/SerialPort.h"
 #include "tests/serial/PseudoTerminal.h"
 #include "tests/support/FakeAntennaPort.h"
@@ -177,9 +178,7 @@ struct ConsoleLink {
     // Opens COM1 the way the Status page does at 115200 baud and starts the monitor thread; false
     // when either fails.
     bool Start() {
-        return port.Open(&owner, 1, 115200, Parity::None, 8, StopBits::One,
-                         kEventRxChar | kEventCts, 1024, 0, 0, 0, 0, 0) &&
-               port.StartMonitor();
+        return port.Open(&owner, 1, ConsoleLineSettings(115200)) && port.StartMonitor();
     }
 };
 

@@ -97,11 +97,6 @@ TEST_F(StatusLinkTest, StopStowAndAutoSearchWriteTheirExactFrames) {
 }
 
 TEST_F(StatusLinkTest, ProductChoosesTheBaudRateWithEightDataBitsNoParityOneStopBit) {
-    EXPECT_EQ(Tabpage1::BaudRateOfProduct(0), 9600u);
-    EXPECT_EQ(Tabpage1::BaudRateOfProduct(1), 115200u);
-    EXPECT_EQ(Tabpage1::BaudRateOfProduct(2), 9600u);
-    EXPECT_EQ(Tabpage1::BaudRateOfProduct(3), 0u);
-
     StartConsole();
     const struct {
         const char* product;

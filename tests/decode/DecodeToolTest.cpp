@@ -241,6 +241,8 @@ TEST_F(ToolTest, UsageErrorsExitWithTwo) {
         {{"--json=yes"}, "--json takes no value"},
         {{"--clock", "2024-03-05"}, "--clock takes a time stamp"},
         {{"--clock", "2024-13-05 14:07:09"}, "--clock takes a time stamp"},
+        {{"--port", "COM1", "--baud", "4800"}, "--baud takes 9600 or 115200, not '4800'"},
+        {{"--port", "COM1", "--baud", "09600"}, "--baud takes 9600 or 115200, not '09600'"},
         {{good, dir_ + "/missing"},
          "cannot read '" + dir_ + "/missing': No such file or directory"},
         {{dir_}, "cannot read '" + dir_ + "': Is a directory"},

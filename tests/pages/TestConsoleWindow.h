@@ -28,6 +28,7 @@
 #include "pages/MessageBoxes.h"
 #include "pages/PageHost.h"
 #include "pages/PageSupport.h"
+#include "serial/LineSettings.h"
 #include "serial/SerialPort.h"
 
 namespace velmora::testing {
@@ -37,10 +38,9 @@ class TestConsoleWindow : public PageHost, public SerialPortOwner {
 public:
     ~TestConsoleWindow() override { serial_.Close(); }
 
-    // Opens COM<number> with the Status page's settings (9600 baud, 8N1) and starts the monitor.
+    // Opens COM<number> as the Status page does for the first product and starts the monitor.
     bool OpenPort(unsigned number) {
-        if (!serial_.Open(this, number, 9600, Parity::None, 8, StopBits::One,
-                          kEventRxChar | kEventCts, 1024, 0, 0, 0, 0, 0)) {
+        if (!serial_.Open(this, number, ConsoleLineSettings(BaudRateOfProduct(0)))) {
             return false;
         }
         if (!serial_.StartMonitor()) {

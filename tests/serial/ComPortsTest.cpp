@@ -82,8 +82,9 @@ TEST(ComPortsTest, ProbeListsFreeTerminalsSortedByText) {
 
     TestOwner owner;
     SerialPort port;
-    ASSERT_TRUE(port.Open(&owner, 20, 9600, Parity::None, 8, StopBits::One, kEventRxChar, 1024, 0,
-                          0, 0, 0, 0));
+    LineSettings line = ConsoleLineSettings(9600);
+    line.eventMask = kEventRxChar;
+    ASSERT_TRUE(port.Open(&owner, 20, line));
     ASSERT_TRUE(port.StartMonitor());
 
     EXPECT_EQ(ProbeComPorts(), (std::vector<std::string>{"COM1", "COM10", "COM2"}));

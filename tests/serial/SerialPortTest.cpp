@@ -64,9 +64,11 @@ bool EndsWith(const Bytes& bytes, const Bytes& tail) {
 // The way the Status page opens the port, with a choice of event mask and write-buffer size.
 bool OpenAsConsole(SerialPort& port, TestOwner& owner, unsigned number = kPort,
                    std::uint32_t eventMask = kEventRxChar | kEventCts,
-                   std::uint32_t writeBufferSize = 1024) {
-    return port.Open(&owner, number, 115200, Parity::None, 8, StopBits::One, eventMask,
-                     writeBufferSize, 0, 0, 0, 0, 0);
+                   std::uint32_t writeBufferSize = kConsoleWriteBufferSize) {
+    LineSettings line = ConsoleLineSettings(115200);
+    line.eventMask = eventMask;
+    line.writeBufferSize = writeBufferSize;
+    return port.Open(&owner, number, line);
 }
 
 class SerialPortTest : public ::testing::Test {

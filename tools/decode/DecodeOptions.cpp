@@ -1,11 +1,14 @@
 #include "tools/decode/DecodeOptions.h"
 
 #include "serial/ComPorts.h"
+#include "serial/LineSettings.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -29,6 +32,21 @@ bool IsTimeStamp(std::string_view text) {
     const int day = number(8);
     return month >= 1 && month <= 12 && day >= 1 && day <= 31 && number(11) <= 23 &&
            number(14) <= 59 && number(17) <= 60;
+}
+
+// The products' baud rates, each once, in the order of the products: "9600 or 115200".
+std::string ProductBaudRates() {
+    std::vector<unsigned> rates;
+    for (const Product& product : kProducts) {
+        if (std::find(rates.begin(), rates.end(), product.baudRate) == rates.end()) {
+            rates.push_back(product.baudRate);
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == rates.size() ? " or " : ", ") + std::to_string(rates[i]);
+    }
+    return text;
 }
 
 // One option of the command line. A new mode (a live port, a catalogue file) is one more row and
@@ -81,14 +99,13 @@ constexpr OptionSpec kOptions[] = {
      }},
     {"--baud", true,
      [](DecodeOptions& options, std::string_view value) -> std::string {
-         if (value == "9600") {
-             options.baudRate = 9600;
-         } else if (value == "115200") {
-             options.baudRate = 115200;
-         } else {
-             return "--baud takes 9600 or 115200, not '" + std::string(value) + "'";
+         for (const Product& product : kProducts) {
+             if (value == std::to_string(product.baudRate)) {
+                 options.baudRate = product.baudRate;
+                 return {};
+             }
          }
-         return {};
+         return "--baud takes " + ProductBaudRates() + ", not '" + std::string(value) + "'";
      }},
     {"--frames", true,
      [](DecodeOptions& options, std::string_view value) -> std::string {

@@ -27,7 +27,7 @@ struct DecodeOptions {
     // Live monitor: the port COM<n> to open instead of reading files, its line speed, and the
     // number of blocks after which to stop (nothing: until SIGINT or SIGTERM).
     std::optional<unsigned> port;
-    std::optional<unsigned> baudRate;  // 9600 when not given
+    std::optional<unsigned> baudRate;  // a product's rate; the first product's when not given
     std::optional<unsigned long> frames;
 };
 

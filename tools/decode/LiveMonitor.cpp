@@ -15,15 +15,11 @@
 
 #include "catalogue/FileDescriptor.h"
 #include "serial/ComPorts.h"
+#include "serial/LineSettings.h"
 #include "serial/SerialPort.h"
 
 namespace velmora {
 namespace {
-
-// The console's line settings and buffer size.
-constexpr std::uint32_t kConsoleEventMask = kEventRxChar | kEventCts;
-constexpr std::uint32_t kConsoleWriteBufferSize = 1024;
-constexpr unsigned kDefaultBaudRate = 9600;
 
 // Owns the port in place of the console's main window. Blocks are printed on the monitor thread
 // inside the hand-off, which holds up reception until each is printed, exactly as in the console.
@@ -88,8 +84,9 @@ int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
     SerialPort serial;
     const std::string name = ComPortName(port);
     const std::string device = ComPortDevice(port).value_or("no device");
-    if (!serial.Open(&owner, port, options.baudRate.value_or(kDefaultBaudRate), Parity::None, 8,
-                     StopBits::One, kConsoleEventMask, kConsoleWriteBufferSize, 0, 0, 0, 0, 0)) {
+    // Without --baud, the rate of the product the console selects at start.
+    const unsigned baudRate = options.baudRate.value_or(kProducts.front().baudRate);
+    if (!serial.Open(&owner, port, ConsoleLineSettings(baudRate))) {
         std::cerr << "velmora-decode: cannot open " << name << " (" << device
                   << "): it is missing, in use or not a serial device\n";
         return kLiveMonitorCannotOpen;
