@@ -7,14 +7,6 @@
 namespace velmora {
 namespace {
 
-constexpr std::uint8_t kCommandStart = '$';
-constexpr std::string_view kCommandLetters = "tavix";
-constexpr std::size_t kLengthOffset = 6;
-constexpr std::size_t kCodeOffset = 7;
-constexpr std::size_t kPayloadOffset = 8;
-constexpr std::uint8_t kNoDataFiller = 0xAA;
-constexpr std::uint8_t kNothingSelected = 0xFF;
-
 // The payload kinds; each fixes LEN and the builder that may make the frame.
 enum class PayloadKind { NoData, ManualMove, Location, Compensation, Search };
 
@@ -54,6 +46,7 @@ constexpr PayloadInfo kPayloads[] = {
     {PayloadKind::NoData, 2},       {PayloadKind::ManualMove, 9}, {PayloadKind::Location, 14},
     {PayloadKind::Compensation, 7}, {PayloadKind::Search, 28},
 };
+static_assert(std::ranges::max(kPayloads, {}, &PayloadInfo::length).length == kMaxCommandLength);
 
 const CommandInfo* FindCommand(CommandCode code) {
     const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
@@ -98,11 +91,10 @@ std::string NumberField(double value, int decimals, std::size_t width, const cha
 class CommandFrameWriter {
 public:
     explicit CommandFrameWriter(CommandCode code) {
-        frame_.bytes_[0] = kCommandStart;
-        std::copy(kCommandLetters.begin(), kCommandLetters.end(), frame_.bytes_.begin() + 1);
-        frame_.bytes_[kLengthOffset] = CommandLength(code);
-        frame_.bytes_[kCodeOffset] = static_cast<std::uint8_t>(code);
-        position_ = kPayloadOffset;
+        std::copy(kCommandHeader.begin(), kCommandHeader.end(), frame_.bytes_.begin());
+        frame_.bytes_[kCommandLengthOffset] = CommandLength(code);
+        frame_.bytes_[kCommandCodeOffset] = static_cast<std::uint8_t>(code);
+        position_ = kCommandPayloadOffset;
     }
 
     void Byte(std::uint8_t byte) { frame_.bytes_[position_++] = byte; }
@@ -115,8 +107,8 @@ public:
     }
 
     CommandFrame Finish() {
-        const std::size_t length = frame_.bytes_[kLengthOffset];
-        frame_.bytes_[position_] = Checksum(&frame_.bytes_[kLengthOffset], length + 1);
+        const std::size_t length = frame_.bytes_[kCommandLengthOffset];
+        frame_.bytes_[position_] = Checksum(&frame_.bytes_[kCommandLengthOffset], length + 1);
         frame_.size_ = position_ + 1;
         return frame_;
     }
@@ -139,6 +131,11 @@ std::optional<CommandCode> CommandCodeFromByte(std::uint8_t byte) {
 std::uint8_t CommandLength(CommandCode code) {
     const CommandInfo* info = FindCommand(code);
     return info == nullptr ? 0 : PayloadLength(info->kind);
+}
+
+std::size_t CommandPayloadSize(CommandCode code) {
+    const std::uint8_t length = CommandLength(code);
+    return length == 0 ? 0 : length - 1u;
 }
 
 std::uint8_t Checksum(const std::uint8_t* bytes, std::size_t length) {
@@ -165,7 +162,7 @@ std::string ZeroFilledNumber(double value, int decimals, std::size_t width) {
 CommandFrame BuildSimpleCommand(CommandCode code) {
     RequireKind(code, PayloadKind::NoData, "BuildSimpleCommand");
     CommandFrameWriter writer(code);
-    writer.Byte(kNoDataFiller);
+    writer.Byte(kCommandFiller);
     return writer.Finish();
 }
 
@@ -173,7 +170,7 @@ CommandFrame BuildManualMove(CommandCode code, int sliderPosition, std::string_v
     RequireKind(code, PayloadKind::ManualMove, "BuildManualMove");
     // Below 10 degrees the text is "D.d"; the leading "0" makes the field DD.d.
     const bool belowTen = sliderPosition < 100;
-    const std::size_t copied = belowTen ? 3 : 4;
+    const std::size_t copied = belowTen ? kStepAngleDigits - 1 : kStepAngleDigits;
     if (stepText.size() < copied) {
         throw std::invalid_argument("BuildManualMove: step text shorter than its field");
     }
@@ -182,43 +179,42 @@ CommandFrame BuildManualMove(CommandCode code, int sliderPosition, std::string_v
         writer.Byte('0');
     }
     writer.Text(stepText.substr(0, copied), copied);  // Step angle DD.d.
-    for (int i = 0; i < 4; ++i) {
-        writer.Byte(kManualMoveFiller);  // No value of their own.
+    for (std::size_t i = 0; i < kManualMoveFillerCount; ++i) {
+        writer.Byte(kCommandFiller);  // No value of their own.
     }
     return writer.Finish();
 }
 
 CommandFrame BuildSetLocation(bool east, double longitude, bool north, double latitude) {
-    const std::string longitudeText = NumberField(longitude, 2, 6, "BuildSetLocation");
-    const std::string latitudeText = NumberField(latitude, 2, 5, "BuildSetLocation");
+    const std::string longitudeText =
+        NumberField(longitude, 2, kLongitudeDigits, "BuildSetLocation");
+    const std::string latitudeText = NumberField(latitude, 2, kLatitudeDigits, "BuildSetLocation");
     CommandFrameWriter writer(CommandCode::SetLocation);
     writer.Byte(east ? 'E' : 'W');
-    writer.Text(longitudeText, 6);  // DDD.dd
+    writer.Text(longitudeText, kLongitudeDigits);  // DDD.dd
     writer.Byte(north ? 'N' : 'S');
-    writer.Text(latitudeText, 5);  // DD.dd
+    writer.Text(latitudeText, kLatitudeDigits);  // DD.dd
     return writer.Finish();
 }
 
 CommandFrame BuildCompensation(CommandCode code, double angle) {
     RequireKind(code, PayloadKind::Compensation, "BuildCompensation");
-    const std::string angleText = NumberField(angle, 2, 5, "BuildCompensation");
+    const std::string angleText = NumberField(angle, 2, kCompensationDigits, "BuildCompensation");
     CommandFrameWriter writer(code);
-    writer.Byte('+');           // The angle is always positive.
-    writer.Text(angleText, 5);  // DD.dd
+    writer.Byte('+');                             // The angle is always positive.
+    writer.Text(angleText, kCompensationDigits);  // DD.dd
     return writer.Finish();
 }
 
 std::optional<CommandFrame> BuildSearchTarget(const SearchRequest& request) {
-    constexpr std::size_t kPositionDigits = 6;   // DDD.dd after the hemisphere letter.
-    constexpr std::size_t kFrequencyDigits = 8;  // DDDD.ddd
     // A text one character short still reaches the end of its field with the text's terminating
     // zero; anything shorter has no defined bytes to send.
     const auto longEnough = [](std::string_view text, std::size_t needed) {
         return text.size() + 1 >= needed;
     };
-    if (!longEnough(request.sourcePosition, kPositionDigits + 1) ||
-        !longEnough(request.beaconFrequency, kFrequencyDigits) ||
-        !longEnough(request.targetPosition, kPositionDigits + 1)) {
+    if (!longEnough(request.sourcePosition, kOrbitPositionDigits + 1) ||
+        !longEnough(request.beaconFrequency, kBeaconFrequencyDigits) ||
+        !longEnough(request.targetPosition, kOrbitPositionDigits + 1)) {
         return std::nullopt;
     }
     const auto satellite = [](int index) {
@@ -233,13 +229,13 @@ std::optional<CommandFrame> BuildSearchTarget(const SearchRequest& request) {
     CommandFrameWriter writer(CommandCode::SearchTarget);
     writer.Byte(satellite(request.sourceIndex));
     writer.Byte(hemisphere(request.sourcePosition));
-    writer.Text(request.sourcePosition.substr(1), kPositionDigits);
+    writer.Text(request.sourcePosition.substr(1), kOrbitPositionDigits);
     writer.Byte(letter(request.sourcePolarization));
-    writer.Text(request.beaconFrequency, kFrequencyDigits);
+    writer.Text(request.beaconFrequency, kBeaconFrequencyDigits);
     writer.Byte(static_cast<std::uint8_t>(request.mode));
     writer.Byte(satellite(request.targetIndex));
     writer.Byte(hemisphere(request.targetPosition));
-    writer.Text(request.targetPosition.substr(1), kPositionDigits);
+    writer.Text(request.targetPosition.substr(1), kOrbitPositionDigits);
     writer.Byte(letter(request.targetPolarization));
     return writer.Finish();
 }

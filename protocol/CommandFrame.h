@@ -34,8 +34,40 @@ enum class CommandCode : std::uint8_t {
     CompassDisable = 0x99,
 };
 
-inline constexpr std::size_t kCommandHeaderSize = 6;
+// The frame layout: the header, LEN (CODE plus payload, in bytes), CODE, the payload, and the
+// checksum over LEN, CODE and payload.
+inline constexpr std::string_view kCommandHeader = "$tavix";
+inline constexpr std::uint8_t kCommandStart = kCommandHeader[0];
+inline constexpr std::size_t kCommandHeaderSize = kCommandHeader.size();
+inline constexpr std::size_t kCommandLengthOffset = 6;
+inline constexpr std::size_t kCommandCodeOffset = 7;
+inline constexpr std::size_t kCommandPayloadOffset = 8;
+// What a frame holds besides CODE and payload: header, LEN and checksum.
+inline constexpr std::size_t kCommandOverhead = kCommandHeaderSize + 2;
+// The longest command, SearchTarget: its frame size and its LEN.
 inline constexpr std::size_t kMaxCommandFrameSize = 36;
+inline constexpr std::uint8_t kMaxCommandLength = kMaxCommandFrameSize - kCommandOverhead;
+
+// The byte in payload places that carry no value: the one payload byte of commands without data
+// and bytes 12 to 15 of manual moves.
+//
+// The controller reads only the step angle of a manual move, so its last four payload bytes carry
+// no value. They hold the same filler as commands without data: the controller sees no filler byte
+// on the link other than the one it knows, the bytes can never be mistaken for step-angle digits or
+// letters when a frame is read in a capture, and the frame stays the same for the same step, so
+// LEN and the checksum are reproducible.
+inline constexpr std::uint8_t kCommandFiller = 0xAA;
+// The satellite number of SearchTarget that stands for no satellite selected.
+inline constexpr std::uint8_t kNothingSelected = 0xFF;
+
+// Widths of the payload's text fields, in characters.
+inline constexpr std::size_t kStepAngleDigits = 4;        // manual moves: DD.d
+inline constexpr std::size_t kManualMoveFillerCount = 4;  // after the step angle
+inline constexpr std::size_t kOrbitPositionDigits = 6;    // SearchTarget: DDD.dd after E or W
+inline constexpr std::size_t kBeaconFrequencyDigits = 8;  // SearchTarget: DDDD.ddd
+inline constexpr std::size_t kLongitudeDigits = 6;        // SetLocation: DDD.dd after E or W
+inline constexpr std::size_t kLatitudeDigits = 5;         // SetLocation: DD.dd after N or S
+inline constexpr std::size_t kCompensationDigits = 5;     // Set...Offset: DD.dd after "+"
 
 // The code's name as written in this header ("SearchTarget"); nullptr for a byte that is no code.
 const char* CommandCodeName(CommandCode code);
@@ -43,6 +75,8 @@ const char* CommandCodeName(CommandCode code);
 std::optional<CommandCode> CommandCodeFromByte(std::uint8_t byte);
 // LEN of the code's frame: 1 + payload size (2, 7, 9, 14 or 28).
 std::uint8_t CommandLength(CommandCode code);
+// The payload size of the code's frame, LEN - 1 (1, 6, 8, 13 or 27).
+std::size_t CommandPayloadSize(CommandCode code);
 
 // The low 8 bits of the sum of `length` bytes from `bytes`, starting from 0.
 std::uint8_t Checksum(const std::uint8_t* bytes, std::size_t length);
@@ -70,21 +104,15 @@ std::string ZeroFilledNumber(double value, int decimals, std::size_t width);
 // may be called from any thread; they keep no state.
 
 // Commands without data (Stop, Stow, CompassCalStart, CompassCalEnd, AutoSearch, CompassEnable,
-// CompassDisable): the ten bytes header, 0x02, CODE, 0xAA, SUM. Any other code is a caller error.
+// CompassDisable): the ten bytes header, 0x02, CODE, kCommandFiller, SUM. Any other code is a
+// caller error.
 CommandFrame BuildSimpleCommand(CommandCode code);
 
 // Manual moves (AzimuthCw ... PolarizationCcw), 17 bytes. `sliderPosition` is the step angle in
 // tenths of a degree (1 to 200) and `stepText` the text shown for it ("1.0", "12.5"), already
 // trimmed. Below position 100 the field is "0" and the first three characters of the text,
 // otherwise the first four; a text shorter than that is a caller error. Bytes 12 to 15 hold
-// kManualMoveFiller.
-//
-// The controller reads only the step angle of a manual move, so bytes 12 to 15 carry no value.
-// They are filled with 0xAA, the filler that commands without data already send: the controller
-// sees no filler byte on the link other than the one it knows, the bytes can never be mistaken for
-// step-angle digits or letters when a frame is read in a capture, and the frame stays the same for
-// the same step, so LEN and the checksum are reproducible.
-inline constexpr std::uint8_t kManualMoveFiller = 0xAA;
+// kCommandFiller.
 CommandFrame BuildManualMove(CommandCode code, int sliderPosition, std::string_view stepText);
 
 // SetLocation, 22 bytes. Longitude 0.1 to 180 and latitude 0.1 to 90 degrees, already
@@ -99,7 +127,7 @@ enum class SearchMode : std::uint8_t { Direct = 0x01, Indirect = 0x02 };
 
 // The inputs of a SearchTarget command, as the Search page shows them. Texts are trimmed of
 // leading and trailing white space by the caller. An index of -1 means nothing is selected and is
-// sent as 0xFF; other indices are sent as their low 8 bits.
+// sent as kNothingSelected; other indices are sent as their low 8 bits.
 struct SearchRequest {
     int sourceIndex = -1;
     std::string sourcePosition;  // "E105.50"

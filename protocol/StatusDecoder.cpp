@@ -10,20 +10,12 @@
 #include <string_view>
 
 #include "protocol/Polarization.h"
+#include "protocol/ReportCodes.h"
+#include "protocol/WorkingState.h"
 #include "resources/GbkCodec.h"
 
 namespace velmora {
 namespace {
-
-// Frame positions of the report data.
-constexpr std::size_t kCodeOffset = 7;
-constexpr std::size_t kWorkingStateOffset = 8;
-constexpr std::size_t kAngleBegin = 7;
-constexpr std::size_t kAngleLength = 6;
-constexpr std::size_t kOrbitDigitsBegin = 8;
-constexpr std::size_t kOrbitDigitsLength = 6;
-constexpr std::size_t kRotationBegin = 8;
-constexpr std::size_t kRotationLength = 3;
 
 // String ids of the texts that the rules do not carry themselves.
 constexpr int kUnnamedSatellite = 3030;
@@ -34,7 +26,6 @@ constexpr int kOutOfRangeFirst = 3062;
 constexpr int kOutOfRangeDegrees = 3064;
 constexpr int kOutOfRangeSummary = 3065;
 constexpr int kWorkingStateBase = 4000;
-constexpr int kWorkingStateCount = 34;
 
 constexpr const char* kFieldNames[] = {
     "SatelliteName",
@@ -159,7 +150,7 @@ public:
 
     // Text positions 7 to 12 without leading white space; trailing characters stay.
     std::string_view RawAngleText() const {
-        std::string_view angle = RawField(kAngleBegin, kAngleLength);
+        std::string_view angle = RawField(kValueOffset, kValueLength);
         while (!angle.empty() && IsLeadingSpace(angle.front())) {
             angle.remove_prefix(1);
         }
@@ -225,21 +216,21 @@ void DecodeTextField(Report& report, const ReportRule& rule) {
 }
 
 void DecodeSatelliteNumber(Report& report, const ReportRule& rule) {
-    const int index = report.SignedCode(kCodeOffset);
+    const int index = report.SignedCode(kStatusCodeOffset);
     const bool named = index >= 0 && static_cast<std::size_t>(index) < report.names.size();
     report.sink.SetField(rule.field, named ? report.names[static_cast<std::size_t>(index)]
                                            : report.Text(kUnnamedSatellite));
 }
 
 void DecodeOrbitPosition(Report& report, const ReportRule& rule) {
-    const int hemisphere = report.TextCharacter(kCodeOffset) == 'E' ? kEast : kWest;
+    const int hemisphere = report.TextCharacter(kStatusCodeOffset) == 'E' ? kEast : kWest;
     report.sink.SetField(rule.field, report.Text(hemisphere) +
-                                         report.TextField(kOrbitDigitsBegin, kOrbitDigitsLength));
+                                         report.TextField(kOrbitDigitsOffset, kOrbitDigitsLength));
 }
 
 void DecodePolarizationMode(Report& report, const ReportRule& rule) {
     const std::optional<Polarization> polarization =
-        PolarizationFromLetter(report.TextCharacter(kCodeOffset));
+        PolarizationFromLetter(report.TextCharacter(kStatusCodeOffset));
     if (polarization) {
         report.sink.SetField(rule.field, report.Text(PolarizationStringId(*polarization)));
     }
@@ -262,23 +253,23 @@ void DecodePitch(Report& report, const ReportRule& rule) {
 }
 
 struct LockRule {
-    int code;
+    LockCode code;
     int paneText;
     Rgb paneColour;
     int eventText;  // 0: no event line.
 };
 
 constexpr LockRule kLockRules[] = {
-    {1, 3032, kRed, 0},
-    {2, 3032, kRed, 3033},
-    {3, 3031, kBlue, 0},
-    {4, 3032, kRed, 3034},
+    {LockCode::Unlocked, 3032, kRed, 0},
+    {LockCode::SearchFailed, 3032, kRed, 3033},
+    {LockCode::Locked, 3031, kBlue, 0},
+    {LockCode::HardwareError, 3032, kRed, 3034},
 };
 
 void DecodeLockState(Report& report, const ReportRule&) {
-    const int code = report.SignedCode(kCodeOffset);
+    const int code = report.SignedCode(kStatusCodeOffset);
     for (const LockRule& lock : kLockRules) {
-        if (lock.code != code) {
+        if (static_cast<int>(lock.code) != code) {
             continue;
         }
         report.sink.ShowPaneText(Pane::Lock, report.Text(lock.paneText), lock.paneColour);
@@ -290,25 +281,25 @@ void DecodeLockState(Report& report, const ReportRule&) {
 }
 
 void DecodeLink(Report& report, const ReportRule& rule) {
-    constexpr int kFailure = 1;
-    if (report.SignedCode(kCodeOffset) == kFailure) {
+    if (report.SignedCode(kStatusCodeOffset) == static_cast<int>(LinkCode::Failure)) {
         ShowAndLogFault(report, rule.textId);
     } else {
         report.sink.AddLogLine(report.StampedLine(rule.otherTextId), rule.otherColour);
     }
 }
 
-struct CodeText {
-    int code;
+struct BeaconFaultText {
+    BeaconFaultCode code;
     int textId;
 };
 
-constexpr CodeText kBeaconFaults[] = {{1, 3046}, {3, 3047}};
+constexpr BeaconFaultText kBeaconFaults[] = {{BeaconFaultCode::SettingFailed, 3046},
+                                             {BeaconFaultCode::InvalidFrequency, 3047}};
 
 void DecodeBeaconFault(Report& report, const ReportRule&) {
-    const int code = report.SignedCode(kCodeOffset);
-    for (const CodeText& fault : kBeaconFaults) {
-        if (fault.code == code) {
+    const int code = report.SignedCode(kStatusCodeOffset);
+    for (const BeaconFaultText& fault : kBeaconFaults) {
+        if (static_cast<int>(fault.code) == code) {
             ShowAndLogFault(report, fault.textId);
             return;
         }
@@ -318,7 +309,7 @@ void DecodeBeaconFault(Report& report, const ReportRule&) {
 // An event of report 39. Every event shows a time-stamped line in the event pane; the rule says
 // what comes with it.
 struct EventRule {
-    int code;
+    EventCode code;
     int textId;  // The pane text; for the out-of-range events the second log line's start.
     Rgb paneColour;
     bool loggedRed = false;    // The pane line is logged too, in red.
@@ -326,36 +317,39 @@ struct EventRule {
     bool outOfRange = false;   // Two red log lines and the summary line in the pane.
 };
 
+using EC = EventCode;
+
 constexpr EventRule kEventRules[] = {
-    {2, 3048, kBlue},
-    {3, 3049, kBlue},
-    {4, 3050, kBlue},
-    {5, 3051, kBlue},
-    {6, 3052, kBlue},
-    {7, 3053, kBlue},
-    {8, 3054, kBlue},
-    {9, 3055, kBlue},
-    {10, 3056, kBlue},
-    {11, 3057, kBlue, true},
-    {12, 3058, kBlue},
-    {13, 3059, kBlue},
-    {14, 3060, kBlue},
-    {15, 3061, kBlue},
-    {16, 3063, kBlue, false, false, true},
-    {17, 3066, kRed, false, false, true},
-    {18, 3067, kBlue},
-    {19, 3068, kBlue},
-    {20, 3069, kBlue},
-    {21, 3070, kBlue, false, true},
-    {22, 3071, kBlue, false, true},
-    {23, 3072, kBlue},
-    {24, 3073, kBlue},
+    {EC::AutoSearchReceived, 3048, kBlue},
+    {EC::StopReceived, 3049, kBlue},
+    {EC::StowReceived, 3050, kBlue},
+    {EC::AzimuthCwReceived, 3051, kBlue},
+    {EC::AzimuthCcwReceived, 3052, kBlue},
+    {EC::ElevationUpReceived, 3053, kBlue},
+    {EC::ElevationDownReceived, 3054, kBlue},
+    {EC::PolarizationCwReceived, 3055, kBlue},
+    {EC::PolarizationCcwReceived, 3056, kBlue},
+    {EC::ChecksumError, 3057, kBlue, true},
+    {EC::SetLocationReceived, 3058, kBlue},
+    {EC::SetAzimuthOffsetReceived, 3059, kBlue},
+    {EC::SetElevationOffsetReceived, 3060, kBlue},
+    {EC::SetPolarizationOffsetReceived, 3061, kBlue},
+    {EC::OutOfRangeCw, 3063, kBlue, false, false, true},
+    {EC::OutOfRangeCcw, 3066, kRed, false, false, true},
+    {EC::CompassCalStartReceived, 3067, kBlue},
+    {EC::CompassCalEndReceived, 3068, kBlue},
+    {EC::SearchTargetReceived, 3069, kBlue},
+    {EC::CompassCalibrationPrompt, 3070, kBlue, false, true},
+    {EC::CompassCalibrated, 3071, kBlue, false, true},
+    {EC::CompassEnabled, 3072, kBlue},
+    {EC::CompassDisabled, 3073, kBlue},
 };
 
 void DecodeEvent(Report& report, const ReportRule&) {
-    const int code = report.SignedCode(kCodeOffset);
-    const auto found = std::find_if(std::begin(kEventRules), std::end(kEventRules),
-                                    [code](const EventRule& event) { return event.code == code; });
+    const int code = report.SignedCode(kStatusCodeOffset);
+    const auto found = std::find_if(
+        std::begin(kEventRules), std::end(kEventRules),
+        [code](const EventRule& event) { return static_cast<int>(event.code) == code; });
     if (found == std::end(kEventRules)) {
         return;
     }
@@ -363,7 +357,7 @@ void DecodeEvent(Report& report, const ReportRule&) {
     if (event.outOfRange) {
         report.sink.AddLogLine(report.StampedLine(kOutOfRangeFirst), kRed);
         report.sink.AddLogLine(report.Text(event.textId) +
-                                   report.TextField(kRotationBegin, kRotationLength) +
+                                   report.TextField(kRotationOffset, kRotationLength) +
                                    report.Text(kOutOfRangeDegrees),
                                kRed);
         report.sink.ShowPaneText(Pane::Event, report.StampedLine(kOutOfRangeSummary),
@@ -391,9 +385,9 @@ void DecodeWorkingState(Report& report, const ReportRule&) {
 }
 
 void DecodeCompassMode(Report& report, const ReportRule&) {
-    constexpr char kEnabled = 1;
-    constexpr char kDisabled = 2;
-    const char code = report.TextCharacter(kCodeOffset);
+    constexpr char kEnabled = static_cast<char>(CompassModeCode::Enabled);
+    constexpr char kDisabled = static_cast<char>(CompassModeCode::Disabled);
+    const char code = report.TextCharacter(kStatusCodeOffset);
     if (code == kEnabled || code == kDisabled) {
         report.sink.SetCompassEnabled(code == kEnabled);
     }
@@ -423,9 +417,9 @@ constexpr ReportRule kReportRules[] = {
     {RT::SatelliteNumber, DecodeSatelliteNumber, AF::SatelliteName},
     {RT::OrbitPosition, DecodeOrbitPosition, AF::OrbitPosition},
     {RT::PolarizationMode, DecodePolarizationMode, AF::PolarizationMode},
-    Text(RT::BeaconFrequency, AF::BeaconFrequency, 7, 8),
-    Text(RT::Longitude, AF::Longitude, 7, 7),
-    Text(RT::Latitude, AF::Latitude, 7, 7),
+    Text(RT::BeaconFrequency, AF::BeaconFrequency, kStatusDataOffset, kBeaconFrequencyLength),
+    Text(RT::Longitude, AF::Longitude, kStatusDataOffset, kCoordinateLength),
+    Text(RT::Latitude, AF::Latitude, kStatusDataOffset, kCoordinateLength),
     Angle(RT::TargetAzimuth, AF::TargetAzimuth),
     Angle(RT::TargetElevation, AF::TargetElevation),
     Angle(RT::TargetPolarization, AF::TargetPolarization),

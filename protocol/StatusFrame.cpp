@@ -72,12 +72,11 @@ bool ValidateFrame(const StatusFrame& frame) {
 }
 
 StatusFrame BuildStatusFrame(std::uint8_t type, std::string_view data) {
-    constexpr std::size_t kDataSize = kStatusChecksumOffset - kReportTypeOffset - 1;
     StatusFrame frame{};
     std::copy(kStatusHeader.begin(), kStatusHeader.end(), frame.begin());
     frame[kReportTypeOffset] = type;
-    const std::size_t copied = std::min(data.size(), kDataSize);
-    std::copy_n(data.begin(), copied, frame.begin() + kReportTypeOffset + 1);
+    const std::size_t copied = std::min(data.size(), kStatusDataSize);
+    std::copy_n(data.begin(), copied, frame.begin() + kStatusDataOffset);
     frame[kStatusChecksumOffset] = StatusChecksum(frame);
     return frame;
 }

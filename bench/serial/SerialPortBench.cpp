@@ -21,6 +21,7 @@
 #include "serial/SerialPort.h"
 #include "tests/serial/PseudoTerminal.h"
 #include "tests/support/FakeAntennaPort.h"
+#include "tests/support/ReportFrame.h"
 
 namespace velmora {
 namespace {
@@ -100,19 +101,13 @@ private:
     std::thread thread_;
 };
 
+// `count` current-azimuth reports whose last digit counts up.
 std::vector<std::uint8_t> Frames(std::size_t count) {
     std::vector<std::uint8_t> bytes;
     for (std::size_t n = 0; n < count; ++n) {
-        const std::uint8_t block[15] = {
-            '#', 't', 'a', 'v', 'i', 'x', 19,
-            '1', '2', '3', '.', '4', '5', static_cast<std::uint8_t>('0' + n % 10),
-            0};
-        std::uint8_t sum = 0;
-        for (const std::uint8_t byte : block) {
-            sum = static_cast<std::uint8_t>(sum + byte);
-        }
-        bytes.insert(bytes.end(), block, block + 15);
-        bytes.push_back(sum);
+        const std::vector<std::uint8_t> frame =
+            testing::ReportFrame(19, "123.45" + std::string(1, static_cast<char>('0' + n % 10)));
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
     }
     return bytes;
 }

@@ -38,7 +38,7 @@ Bytes MoveFrame(std::uint8_t code, const std::string& step) {
     for (const char c : step) {
         frame.push_back(static_cast<std::uint8_t>(c));
     }
-    frame.insert(frame.end(), 4, kManualMoveFiller);
+    frame.insert(frame.end(), 4, kCommandFiller);
     unsigned sum = 0;
     for (std::size_t i = 6; i < frame.size(); ++i) {
         sum += frame[i];

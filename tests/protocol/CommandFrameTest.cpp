@@ -213,9 +213,8 @@ TEST(CommandFrame, NumbersIgnoreTheLocalesDecimalComma) {
 TEST(CommandFrame, ManualMoveFillsBytesTwelveToFifteen) {
     const CommandFrame frame = BuildManualMove(CommandCode::PolarizationCcw, 5, "0.5");
     ExpectHeader(frame);
-    EXPECT_EQ(AfterHeader(frame),
-              (Bytes{0x09, 0x89, '0', '0', '.', '5', kManualMoveFiller, kManualMoveFiller,
-                     kManualMoveFiller, kManualMoveFiller, 0xFD}));
+    EXPECT_EQ(AfterHeader(frame), (Bytes{0x09, 0x89, '0', '0', '.', '5', kCommandFiller,
+                                         kCommandFiller, kCommandFiller, kCommandFiller, 0xFD}));
 }
 
 TEST(CommandFrame, CompensationFrameEndsAtItsChecksum) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "protocol/ReportCodes.h"
 #include "tools/antsim/CommandPayload.h"
 #include "tools/antsim/ReportFrames.h"
 
@@ -14,57 +15,41 @@ namespace {
 // Acknowledgement events (report 39) by command.
 struct Acknowledgement {
     CommandCode code;
-    std::uint8_t event;
+    EventCode event;
 };
 
 // SearchTarget is acknowledged with event 20 in both search modes: the event answers the
 // command, and there is no event of its own for an indirect search.
 constexpr Acknowledgement kAcknowledgements[] = {
-    {CommandCode::SearchTarget, 20},
-    {CommandCode::Stop, 3},
-    {CommandCode::Stow, 4},
-    {CommandCode::AzimuthCw, 5},
-    {CommandCode::AzimuthCcw, 6},
-    {CommandCode::ElevationUp, 7},
-    {CommandCode::ElevationDown, 8},
-    {CommandCode::PolarizationCw, 9},
-    {CommandCode::PolarizationCcw, 10},
-    {CommandCode::SetLocation, 12},
-    {CommandCode::SetAzimuthOffset, 13},
-    {CommandCode::SetElevationOffset, 14},
-    {CommandCode::SetPolarizationOffset, 15},
-    {CommandCode::CompassCalStart, 18},
-    {CommandCode::CompassCalEnd, 19},
-    {CommandCode::AutoSearch, 2},
-    {CommandCode::CompassEnable, 23},
-    {CommandCode::CompassDisable, 24},
+    {CommandCode::SearchTarget, EventCode::SearchTargetReceived},
+    {CommandCode::Stop, EventCode::StopReceived},
+    {CommandCode::Stow, EventCode::StowReceived},
+    {CommandCode::AzimuthCw, EventCode::AzimuthCwReceived},
+    {CommandCode::AzimuthCcw, EventCode::AzimuthCcwReceived},
+    {CommandCode::ElevationUp, EventCode::ElevationUpReceived},
+    {CommandCode::ElevationDown, EventCode::ElevationDownReceived},
+    {CommandCode::PolarizationCw, EventCode::PolarizationCwReceived},
+    {CommandCode::PolarizationCcw, EventCode::PolarizationCcwReceived},
+    {CommandCode::SetLocation, EventCode::SetLocationReceived},
+    {CommandCode::SetAzimuthOffset, EventCode::SetAzimuthOffsetReceived},
+    {CommandCode::SetElevationOffset, EventCode::SetElevationOffsetReceived},
+    {CommandCode::SetPolarizationOffset, EventCode::SetPolarizationOffsetReceived},
+    {CommandCode::CompassCalStart, EventCode::CompassCalStartReceived},
+    {CommandCode::CompassCalEnd, EventCode::CompassCalEndReceived},
+    {CommandCode::AutoSearch, EventCode::AutoSearchReceived},
+    {CommandCode::CompassEnable, EventCode::CompassEnabled},
+    {CommandCode::CompassDisable, EventCode::CompassDisabled},
 };
 
-std::uint8_t AcknowledgementOf(CommandCode code) {
+// Every command has its acknowledgement; the parser hands on no other code.
+EventCode AcknowledgementOf(CommandCode code) {
     const auto found = std::find_if(std::begin(kAcknowledgements), std::end(kAcknowledgements),
                                     [code](const Acknowledgement& a) { return a.code == code; });
-    return found == std::end(kAcknowledgements) ? 0 : found->event;
+    return found == std::end(kAcknowledgements) ? EventCode{0} : found->event;
 }
 
-constexpr std::uint8_t kEventChecksumError = 11;
-constexpr std::uint8_t kEventOutOfRangeCw = 16;
-constexpr std::uint8_t kEventOutOfRangeCcw = 17;
-constexpr std::uint8_t kEventCalibrationPrompt = 21;
-constexpr std::uint8_t kEventCalibrationDone = 22;
 constexpr double kCalibrationPromptDelay = 1.0;
 constexpr double kCalibrationDoneDelay = 2.0;
-
-constexpr std::uint8_t kLockUnlocked = 1;
-constexpr std::uint8_t kLockSearchFailed = 2;
-constexpr std::uint8_t kLockLocked = 3;
-constexpr std::uint8_t kLockHardwareError = 4;
-
-constexpr std::uint8_t kLinkNormal = 0;
-constexpr std::uint8_t kLinkFailure = 1;
-constexpr std::uint8_t kBeaconRefused = 1;
-constexpr std::uint8_t kBeaconInvalid = 3;
-constexpr std::uint8_t kCompassEnabled = 1;
-constexpr std::uint8_t kCompassDisabled = 2;
 
 // The satellite stored before any SearchTarget: the first entry of the demo catalogue.
 const StoredSatellite kDefaultSatellite{0, 'E', "105.50", 'H', "1152.500", 105.5};
@@ -162,7 +147,7 @@ std::vector<StatusFrame> AntennaController::TakeEvents() {
     return taken;
 }
 
-void AntennaController::EmitEvent(std::uint8_t code) {
+void AntennaController::EmitEvent(EventCode code) {
     Emit(CodeReport(ReportType::CommandEvent, code));
 }
 
@@ -176,7 +161,7 @@ void AntennaController::SetWorkingState(WorkingState state) {
 void AntennaController::SetLocked(bool locked) {
     if (locked != locked_) {
         locked_ = locked;
-        Emit(CodeReport(ReportType::LockState, locked ? kLockLocked : kLockUnlocked));
+        Emit(CodeReport(ReportType::LockState, locked ? LockCode::Locked : LockCode::Unlocked));
     }
 }
 
@@ -202,7 +187,7 @@ void AntennaController::Interrupt() {
     motionStartsAt_.reset();
 }
 
-void AntennaController::FailSearch(std::uint8_t lockCode) {
+void AntennaController::FailSearch(LockCode lockCode) {
     Interrupt();
     locked_ = false;
     Emit(CodeReport(ReportType::LockState, lockCode));
@@ -214,7 +199,7 @@ void AntennaController::Handle(const ReceivedFrame& frame) {
         return;  // Nothing complete arrived to be checked.
     }
     if (!frame.valid() || !frame.code) {
-        EmitEvent(kEventChecksumError);
+        EmitEvent(EventCode::ChecksumError);
         return;
     }
     const CommandCode code = *frame.code;
@@ -259,25 +244,27 @@ void AntennaController::Handle(const ReceivedFrame& frame) {
             break;
         case CommandCode::CompassCalStart:
             calibrating_ = true;
-            pending_.push_back({now() + kCalibrationPromptDelay,
-                                CodeReport(ReportType::CommandEvent, kEventCalibrationPrompt)});
+            pending_.push_back(
+                {now() + kCalibrationPromptDelay,
+                 CodeReport(ReportType::CommandEvent, EventCode::CompassCalibrationPrompt)});
             break;
         case CommandCode::CompassCalEnd:
             if (calibrating_) {
                 calibrating_ = false;
                 compassDeviation_ =
                     std::clamp(compassDeviation_, -kCalibratedDeviation, kCalibratedDeviation);
-                pending_.push_back({now() + kCalibrationDoneDelay,
-                                    CodeReport(ReportType::CommandEvent, kEventCalibrationDone)});
+                pending_.push_back(
+                    {now() + kCalibrationDoneDelay,
+                     CodeReport(ReportType::CommandEvent, EventCode::CompassCalibrated)});
             }
             break;
         case CommandCode::CompassEnable:
             compassEnabled_ = true;
-            Emit(CodeReport(ReportType::CompassMode, kCompassEnabled));
+            Emit(CodeReport(ReportType::CompassMode, CompassModeCode::Enabled));
             break;
         case CommandCode::CompassDisable:
             compassEnabled_ = false;
-            Emit(CodeReport(ReportType::CompassMode, kCompassDisabled));
+            Emit(CodeReport(ReportType::CompassMode, CompassModeCode::Disabled));
             break;
         default:
             break;
@@ -296,9 +283,12 @@ void AntennaController::HandleSearchTarget(const ReceivedFrame& frame) {
                                fields->targetPosition, fields->targetPolarization,
                                fields->beaconFrequency)
                : std::nullopt;
-    const bool indirect = fields && fields->searchMode == 2;
-    if (!source || (fields->searchMode != 1 && !indirect) || (indirect && !target)) {
-        EmitEvent(kEventChecksumError);  // The controller's only answer to unusable data.
+    const bool indirect =
+        fields && fields->searchMode == static_cast<std::uint8_t>(SearchMode::Indirect);
+    const bool direct =
+        fields && fields->searchMode == static_cast<std::uint8_t>(SearchMode::Direct);
+    if (!source || (!direct && !indirect) || (indirect && !target)) {
+        EmitEvent(EventCode::ChecksumError);  // The controller's only answer to unusable data.
         return;
     }
     EmitEvent(AcknowledgementOf(CommandCode::SearchTarget));
@@ -309,13 +299,13 @@ void AntennaController::HandleSearchTarget(const ReceivedFrame& frame) {
     EmitTargetReports();
     const std::optional<double> frequency = ParseNumber(satellite_.beaconFrequency);
     if (!frequency || *frequency < kMinBeaconMhz || *frequency > kMaxBeaconMhz) {
-        Emit(CodeReport(ReportType::BeaconFrequencyFault, kBeaconInvalid));
-        FailSearch(kLockSearchFailed);
+        Emit(CodeReport(ReportType::BeaconFrequencyFault, BeaconFaultCode::InvalidFrequency));
+        FailSearch(LockCode::SearchFailed);
         return;
     }
     if (faults_.Take(FaultKind::BeaconFrequency, now())) {
-        Emit(CodeReport(ReportType::BeaconFrequencyFault, kBeaconRefused));
-        FailSearch(kLockSearchFailed);
+        Emit(CodeReport(ReportType::BeaconFrequencyFault, BeaconFaultCode::SettingFailed));
+        FailSearch(LockCode::SearchFailed);
         return;
     }
     StartSearch(indirect ? target : std::nullopt);
@@ -333,7 +323,7 @@ void AntennaController::HandleManualMove(CommandCode code, const ReceivedFrame& 
     const std::optional<std::string> step = CommandPayload::StepAngle(frame.Payload());
     const std::optional<double> degrees = step ? ParseNumber(*step) : std::nullopt;
     if (!degrees || *degrees < 0.0 || *degrees > kMaxStepDegrees) {
-        EmitEvent(kEventChecksumError);
+        EmitEvent(EventCode::ChecksumError);
         return;
     }
     struct Move {
@@ -369,7 +359,7 @@ void AntennaController::HandleSetLocation(const ReceivedFrame& frame) {
     const std::optional<double> latitude = fields ? ParseNumber(fields->latitude) : std::nullopt;
     if (!longitude || !latitude || *longitude < 0.0 || *longitude > 180.0 || *latitude < 0.0 ||
         *latitude > 90.0) {
-        EmitEvent(kEventChecksumError);
+        EmitEvent(EventCode::ChecksumError);
         return;
     }
     EmitEvent(AcknowledgementOf(CommandCode::SetLocation));
@@ -384,7 +374,7 @@ void AntennaController::HandleCompensation(CommandCode code, const ReceivedFrame
     const std::optional<CompensationFields> fields = CommandPayload::Compensation(frame.Payload());
     const std::optional<double> angle = fields ? ParseNumber(fields->angle) : std::nullopt;
     if (!angle || *angle < 0.0 || *angle > 90.0 || (fields->sign != '+' && fields->sign != '-')) {
-        EmitEvent(kEventChecksumError);
+        EmitEvent(EventCode::ChecksumError);
         return;
     }
     const Axis axis = CompensationAxis(code);
@@ -401,12 +391,12 @@ void AntennaController::BeginPendingMotion() {
     switch (activity_) {
         case Activity::Searching: {
             if (LinkFailed(Link::BeaconReceiver) || LinkFailed(Link::Inclinometer)) {
-                FailSearch(kLockHardwareError);
+                FailSearch(LockCode::HardwareError);
                 return;
             }
             const LookAngles theory = Theory();
             if (theory.elevation < kMinimumElevation) {
-                FailSearch(kLockSearchFailed);
+                FailSearch(LockCode::SearchFailed);
                 return;
             }
             const PointingGoal beacon{theory.azimuth, theory.elevation,
@@ -438,31 +428,31 @@ void AntennaController::BeginPendingMotion() {
 
 void AntennaController::TickSearch() {
     if (faults_.Take(FaultKind::HardwareError, now())) {
-        FailSearch(kLockHardwareError);
+        FailSearch(LockCode::HardwareError);
         return;
     }
     for (FaultKind kind : {FaultKind::OutOfRange, FaultKind::OutOfRangeCcw}) {
         if (faults_.Take(kind, now())) {
             Interrupt();
-            Emit(OutOfRangeReport(
-                kind == FaultKind::OutOfRange ? kEventOutOfRangeCw : kEventOutOfRangeCcw,
-                random_.Integer(10, 170)));
+            const EventCode event =
+                kind == FaultKind::OutOfRange ? EventCode::OutOfRangeCw : EventCode::OutOfRangeCcw;
+            Emit(OutOfRangeReport(static_cast<std::uint8_t>(event), random_.Integer(10, 170)));
             SetWorkingState(WorkingState::Idle);
             return;
         }
     }
     if (faults_.Take(FaultKind::BeaconFrequency, now())) {
-        Emit(CodeReport(ReportType::BeaconFrequencyFault, kBeaconRefused));
-        FailSearch(kLockSearchFailed);
+        Emit(CodeReport(ReportType::BeaconFrequencyFault, BeaconFaultCode::SettingFailed));
+        FailSearch(LockCode::SearchFailed);
         return;
     }
     if (LinkFailed(Link::BeaconReceiver) || LinkFailed(Link::Inclinometer)) {
-        FailSearch(kLockHardwareError);
+        FailSearch(LockCode::HardwareError);
         return;
     }
     const SearchOutcome outcome = search_.Step(antenna_, signalLevel_);
     if (outcome == SearchOutcome::NotFound) {
-        FailSearch(kLockSearchFailed);
+        FailSearch(LockCode::SearchFailed);
         return;
     }
     if (outcome == SearchOutcome::Locked) {
@@ -514,7 +504,7 @@ void AntennaController::TickLinks() {
         const bool failed = faults_.IsActive(kKinds[i], now());
         if (failed != linkFailed_[i]) {
             linkFailed_[i] = failed;
-            Emit(CodeReport(kReports[i], failed ? kLinkFailure : kLinkNormal));
+            Emit(CodeReport(kReports[i], failed ? LinkCode::Failure : LinkCode::Normal));
         }
     }
 }
@@ -612,23 +602,26 @@ void AntennaController::AppendSlowReports(std::vector<StatusFrame>& out) const {
     out.push_back(ValueReport(ReportType::TargetAzimuth, theory.azimuth, 1));
     out.push_back(ValueReport(ReportType::TargetElevation, theory.elevation, 1));
     out.push_back(ValueReport(ReportType::TargetPolarization, PolarizationGoal(satellite_), 1));
-    out.push_back(CodeReport(ReportType::LockState, locked_ ? kLockLocked : kLockUnlocked));
+    out.push_back(
+        CodeReport(ReportType::LockState, locked_ ? LockCode::Locked : LockCode::Unlocked));
     out.push_back(ValueReport(ReportType::AzimuthCompensation, compensation_[0], 2));
     out.push_back(ValueReport(ReportType::ElevationCompensation, compensation_[1], 2));
     out.push_back(ValueReport(ReportType::PolarizationCompensation, compensation_[2], 2));
-    out.push_back(
-        CodeReport(ReportType::CompassMode, compassEnabled_ ? kCompassEnabled : kCompassDisabled));
+    out.push_back(CodeReport(ReportType::CompassMode, compassEnabled_ ? CompassModeCode::Enabled
+                                                                      : CompassModeCode::Disabled));
 }
 
 void AntennaController::AppendHeartbeatReports(std::vector<StatusFrame>& out) const {
-    out.push_back(CodeReport(ReportType::InclinometerLink,
-                             LinkFailed(Link::Inclinometer) ? kLinkFailure : kLinkNormal));
-    out.push_back(CodeReport(ReportType::BeaconReceiverLink,
-                             LinkFailed(Link::BeaconReceiver) ? kLinkFailure : kLinkNormal));
-    out.push_back(
-        CodeReport(ReportType::GpsFix, LinkFailed(Link::Gps) ? kLinkFailure : kLinkNormal));
+    out.push_back(CodeReport(ReportType::InclinometerLink, LinkFailed(Link::Inclinometer)
+                                                               ? LinkCode::Failure
+                                                               : LinkCode::Normal));
+    out.push_back(CodeReport(ReportType::BeaconReceiverLink, LinkFailed(Link::BeaconReceiver)
+                                                                 ? LinkCode::Failure
+                                                                 : LinkCode::Normal));
+    out.push_back(CodeReport(ReportType::GpsFix,
+                             LinkFailed(Link::Gps) ? LinkCode::Failure : LinkCode::Normal));
     out.push_back(CodeReport(ReportType::CompassLink,
-                             LinkFailed(Link::Compass) ? kLinkFailure : kLinkNormal));
+                             LinkFailed(Link::Compass) ? LinkCode::Failure : LinkCode::Normal));
     if (!LinkFailed(Link::Compass)) {
         out.push_back(ValueReport(ReportType::CompassPitch, compassPitch_, 1));
     }

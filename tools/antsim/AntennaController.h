@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "protocol/ReportCodes.h"
 #include "protocol/StatusFrame.h"
+#include "protocol/WorkingState.h"
 #include "tools/antsim/AntennaModel.h"
 #include "tools/antsim/CommandParser.h"
 #include "tools/antsim/FaultPlan.h"
@@ -14,14 +16,13 @@
 #include "tools/antsim/SearchSequence.h"
 #include "tools/antsim/SignalModel.h"
 #include "tools/antsim/SimRandom.h"
-#include "tools/antsim/WorkingState.h"
 
 namespace velmora::antsim {
 
 // A satellite as the controller stores it: the texts of a SearchTarget command and the orbital
 // position they stand for.
 struct StoredSatellite {
-    std::uint8_t number = 0;      // Index in the console's catalogue; 0xFF for none.
+    std::uint8_t number = 0;      // Index in the console's catalogue; kNothingSelected for none.
     char hemisphere = 'E';        // 'E' or 'W'.
     std::string position;         // DDD.dd, six characters.
     char polarization = 'H';      // 'H', 'V', 'L', 'R'.
@@ -86,7 +87,7 @@ private:
     };
 
     void Emit(const StatusFrame& frame) { events_.push_back(frame); }
-    void EmitEvent(std::uint8_t code);
+    void EmitEvent(EventCode code);
     void SetWorkingState(WorkingState state);
     void SetLocked(bool locked);
     void EmitSatelliteReports();
@@ -95,7 +96,7 @@ private:
     StatusFrame LatitudeReport() const;
     // Stops whatever runs (search, stow, manual motion) without a report of its own.
     void Interrupt();
-    void FailSearch(std::uint8_t lockCode);
+    void FailSearch(LockCode lockCode);
 
     void HandleSearchTarget(const ReceivedFrame& frame);
     void HandleManualMove(CommandCode code, const ReceivedFrame& frame);

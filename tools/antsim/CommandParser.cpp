@@ -1,24 +1,12 @@
 #include "tools/antsim/CommandParser.h"
 
-#include <string_view>
-
 namespace velmora::antsim {
-namespace {
-
-constexpr std::uint8_t kCommandStart = '$';
-constexpr std::string_view kLetters = "tavix";
-constexpr std::size_t kLengthOffset = 6;
-constexpr std::size_t kCodeOffset = 7;
-constexpr std::size_t kFrameOverhead = 8;  // Header, LEN and checksum.
-constexpr std::uint8_t kLongestLength = kMaxCommandFrameSize - kFrameOverhead;
-
-}  // namespace
 
 std::vector<std::uint8_t> ReceivedFrame::Payload() const {
-    if (error == FrameError::Incomplete || bytes.size() < kFrameOverhead) {
+    if (error == FrameError::Incomplete || bytes.size() < kCommandOverhead) {
         return {};
     }
-    return {bytes.begin() + kCodeOffset + 1, bytes.end() - 1};
+    return {bytes.begin() + kCommandPayloadOffset, bytes.end() - 1};
 }
 
 void CommandParser::Restart() {
@@ -41,9 +29,9 @@ void CommandParser::StartOver(std::uint8_t byte) {
 ReceivedFrame CommandParser::Judge() const {
     ReceivedFrame frame;
     frame.bytes = bytes_;
-    frame.code = CommandCodeFromByte(bytes_[kCodeOffset]);
-    const std::uint8_t length = bytes_[kLengthOffset];
-    if (Checksum(&bytes_[kLengthOffset], length + 1u) != bytes_.back()) {
+    frame.code = CommandCodeFromByte(bytes_[kCommandCodeOffset]);
+    const std::uint8_t length = bytes_[kCommandLengthOffset];
+    if (Checksum(&bytes_[kCommandLengthOffset], length + 1u) != bytes_.back()) {
         frame.error = FrameError::Checksum;
     } else if (!frame.code) {
         frame.error = FrameError::UnknownCode;
@@ -66,9 +54,9 @@ std::optional<ReceivedFrame> CommandParser::Feed(std::uint8_t byte, double now) 
             }
             break;
         case State::Header:
-            if (byte == static_cast<std::uint8_t>(kLetters[bytes_.size() - 1])) {
+            if (byte == static_cast<std::uint8_t>(kCommandHeader[bytes_.size()])) {
                 bytes_.push_back(byte);
-                if (bytes_.size() == 1 + kLetters.size()) {
+                if (bytes_.size() == kCommandHeaderSize) {
                     state_ = State::Length;
                 }
             } else {
@@ -76,11 +64,11 @@ std::optional<ReceivedFrame> CommandParser::Feed(std::uint8_t byte, double now) 
             }
             break;
         case State::Length:
-            if (byte == 0 || byte > kLongestLength) {
+            if (byte == 0 || byte > kMaxCommandLength) {
                 StartOver(byte);
             } else {
                 bytes_.push_back(byte);
-                expected_ = byte + kFrameOverhead;
+                expected_ = byte + kCommandOverhead;
                 state_ = State::Body;
             }
             break;
@@ -109,8 +97,8 @@ std::optional<ReceivedFrame> CommandParser::Expire(double now) {
     ReceivedFrame frame;
     frame.bytes = bytes_;
     frame.error = FrameError::Incomplete;
-    if (bytes_.size() > kCodeOffset) {
-        frame.code = CommandCodeFromByte(bytes_[kCodeOffset]);
+    if (bytes_.size() > kCommandCodeOffset) {
+        frame.code = CommandCodeFromByte(bytes_[kCommandCodeOffset]);
     }
     Restart();
     return frame;

@@ -3,16 +3,28 @@
 namespace velmora::antsim {
 namespace {
 
-// Payload offsets (after CODE) of SearchTarget.
-constexpr std::size_t kSearchSize = 27;
-constexpr std::size_t kLocationSize = 13;
-constexpr std::size_t kCompensationSize = 6;
-constexpr std::size_t kManualSize = 8;
-constexpr std::size_t kStepAngleSize = 4;
+// Reads a payload field by field, front to back, in the order the builders write it. The caller
+// has checked that the payload holds every field it reads.
+class PayloadReader {
+public:
+    explicit PayloadReader(std::span<const std::uint8_t> payload) : payload_(payload) {}
 
-std::string Field(std::span<const std::uint8_t> payload, std::size_t offset, std::size_t size) {
-    return std::string(payload.begin() + static_cast<std::ptrdiff_t>(offset),
-                       payload.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    std::uint8_t Byte() { return payload_[position_++]; }
+    char Letter() { return static_cast<char>(Byte()); }
+    std::string Text(std::size_t width) {
+        const auto begin = payload_.begin() + static_cast<std::ptrdiff_t>(position_);
+        position_ += width;
+        return std::string(begin, begin + static_cast<std::ptrdiff_t>(width));
+    }
+
+private:
+    std::span<const std::uint8_t> payload_;
+    std::size_t position_ = 0;
+};
+
+// True when `payload` holds the whole payload of `code`.
+bool Complete(std::span<const std::uint8_t> payload, CommandCode code) {
+    return payload.size() >= CommandPayloadSize(code);
 }
 
 std::span<const std::uint8_t> AsBytes(const std::string& text) {
@@ -38,6 +50,17 @@ bool IsManualMove(CommandCode code) {
     }
 }
 
+// "direct" or "indirect", or the byte itself when it is no search mode.
+nlohmann::ordered_json SearchModeField(std::uint8_t mode) {
+    if (mode == static_cast<std::uint8_t>(SearchMode::Direct)) {
+        return "direct";
+    }
+    if (mode == static_cast<std::uint8_t>(SearchMode::Indirect)) {
+        return "indirect";
+    }
+    return mode;
+}
+
 bool IsCompensation(CommandCode code) {
     return code == CommandCode::SetAzimuthOffset || code == CommandCode::SetElevationOffset ||
            code == CommandCode::SetPolarizationOffset;
@@ -46,48 +69,56 @@ bool IsCompensation(CommandCode code) {
 }  // namespace
 
 std::optional<SearchFields> CommandPayload::Search(std::span<const std::uint8_t> payload) {
-    if (payload.size() < kSearchSize) {
+    if (!Complete(payload, CommandCode::SearchTarget)) {
         return std::nullopt;
     }
+    PayloadReader reader(payload);
     SearchFields fields;
-    fields.sourceSatellite = payload[0];
-    fields.sourceHemisphere = static_cast<char>(payload[1]);
-    fields.sourcePosition = Field(payload, 2, 6);
-    fields.sourcePolarization = static_cast<char>(payload[8]);
-    fields.beaconFrequency = Field(payload, 9, 8);
-    fields.searchMode = payload[17];
-    fields.targetSatellite = payload[18];
-    fields.targetHemisphere = static_cast<char>(payload[19]);
-    fields.targetPosition = Field(payload, 20, 6);
-    fields.targetPolarization = static_cast<char>(payload[26]);
+    fields.sourceSatellite = reader.Byte();
+    fields.sourceHemisphere = reader.Letter();
+    fields.sourcePosition = reader.Text(kOrbitPositionDigits);
+    fields.sourcePolarization = reader.Letter();
+    fields.beaconFrequency = reader.Text(kBeaconFrequencyDigits);
+    fields.searchMode = reader.Byte();
+    fields.targetSatellite = reader.Byte();
+    fields.targetHemisphere = reader.Letter();
+    fields.targetPosition = reader.Text(kOrbitPositionDigits);
+    fields.targetPolarization = reader.Letter();
     return fields;
 }
 
 std::optional<LocationFields> CommandPayload::Location(std::span<const std::uint8_t> payload) {
-    if (payload.size() < kLocationSize) {
+    if (!Complete(payload, CommandCode::SetLocation)) {
         return std::nullopt;
     }
+    PayloadReader reader(payload);
     LocationFields fields;
-    fields.longitudeHemisphere = static_cast<char>(payload[0]);
-    fields.longitude = Field(payload, 1, 6);
-    fields.latitudeHemisphere = static_cast<char>(payload[7]);
-    fields.latitude = Field(payload, 8, 5);
+    fields.longitudeHemisphere = reader.Letter();
+    fields.longitude = reader.Text(kLongitudeDigits);
+    fields.latitudeHemisphere = reader.Letter();
+    fields.latitude = reader.Text(kLatitudeDigits);
     return fields;
 }
 
 std::optional<CompensationFields> CommandPayload::Compensation(
     std::span<const std::uint8_t> payload) {
-    if (payload.size() < kCompensationSize) {
+    // The three compensation commands share one payload layout.
+    if (!Complete(payload, CommandCode::SetAzimuthOffset)) {
         return std::nullopt;
     }
-    return CompensationFields{static_cast<char>(payload[0]), Field(payload, 1, 5)};
+    PayloadReader reader(payload);
+    CompensationFields fields;
+    fields.sign = reader.Letter();
+    fields.angle = reader.Text(kCompensationDigits);
+    return fields;
 }
 
 std::optional<std::string> CommandPayload::StepAngle(std::span<const std::uint8_t> payload) {
-    if (payload.size() < kManualSize) {
+    // The six manual moves share one payload layout.
+    if (!Complete(payload, CommandCode::AzimuthCw)) {
         return std::nullopt;
     }
-    return Field(payload, 0, kStepAngleSize);
+    return PayloadReader(payload).Text(kStepAngleDigits);
 }
 
 std::string CommandPayload::Hex(std::span<const std::uint8_t> bytes) {
@@ -128,10 +159,7 @@ nlohmann::ordered_json CommandPayload::Fields(std::optional<CommandCode> code,
             fields["sourcePosition"] = Text(AsBytes(search->sourcePosition));
             fields["sourcePolarization"] = Letter(search->sourcePolarization);
             fields["beaconFrequency"] = Text(AsBytes(search->beaconFrequency));
-            fields["searchMode"] = search->searchMode == 1 ? nlohmann::ordered_json("direct")
-                                   : search->searchMode == 2
-                                       ? nlohmann::ordered_json("indirect")
-                                       : nlohmann::ordered_json(search->searchMode);
+            fields["searchMode"] = SearchModeField(search->searchMode);
             fields["targetSatellite"] = search->targetSatellite;
             fields["targetHemisphere"] = Letter(search->targetHemisphere);
             fields["targetPosition"] = Text(AsBytes(search->targetPosition));
@@ -152,7 +180,7 @@ nlohmann::ordered_json CommandPayload::Fields(std::optional<CommandCode> code,
     } else if (IsManualMove(*code)) {
         if (const auto step = StepAngle(payload)) {
             fields["stepAngle"] = Text(AsBytes(*step));
-            fields["filler"] = Hex(payload.subspan(kStepAngleSize, kManualSize - kStepAngleSize));
+            fields["filler"] = Hex(payload.subspan(kStepAngleDigits, kManualMoveFillerCount));
         }
     } else if (!payload.empty()) {
         fields["filler"] = Hex(payload);

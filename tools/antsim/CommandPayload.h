@@ -14,13 +14,13 @@ namespace velmora::antsim {
 // The payload of a command, field by field. Texts are the bytes as received (not checked to be
 // numbers); single letters are the byte as a character.
 struct SearchFields {
-    std::uint8_t sourceSatellite = 0xFF;
+    std::uint8_t sourceSatellite = kNothingSelected;
     char sourceHemisphere = 'E';
     std::string sourcePosition;  // DDD.dd
     char sourcePolarization = 'H';
     std::string beaconFrequency;  // DDDD.ddd
-    std::uint8_t searchMode = 0;  // 1 direct, 2 indirect.
-    std::uint8_t targetSatellite = 0xFF;
+    std::uint8_t searchMode = 0;  // SearchMode::Direct or SearchMode::Indirect.
+    std::uint8_t targetSatellite = kNothingSelected;
     char targetHemisphere = 'E';
     std::string targetPosition;
     char targetPolarization = 'H';

@@ -2,31 +2,28 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace velmora::antsim {
 namespace {
 
-constexpr std::size_t kDataOffset = 7;
-constexpr std::size_t kValueWidth = 6;
-constexpr std::size_t kMaxTextBytes = 8;
-constexpr std::size_t kWorkingStateOffset = 8;
-constexpr std::size_t kRotationOffset = 8;
+// The data bytes of one report, zero where no field is written; fields are placed by their frame
+// positions.
+class ReportData {
+public:
+    void Put(std::size_t offset, std::string_view text) {
+        bytes_.replace(offset - kStatusDataOffset, text.size(), text);
+    }
+    void Put(std::size_t offset, std::uint8_t byte) {
+        bytes_[offset - kStatusDataOffset] = static_cast<char>(byte);
+    }
+    StatusFrame Build(ReportType type) const {
+        return BuildStatusFrame(static_cast<std::uint8_t>(type), bytes_);
+    }
 
-StatusFrame Blank(ReportType type) {
-    StatusFrame frame{};
-    std::copy(kStatusHeader.begin(), kStatusHeader.end(), frame.begin());
-    frame[kReportTypeOffset] = static_cast<std::uint8_t>(type);
-    return frame;
-}
-
-StatusFrame Sealed(StatusFrame frame) {
-    frame[kStatusChecksumOffset] = StatusChecksum(frame);
-    return frame;
-}
-
-void PutText(StatusFrame& frame, std::size_t offset, std::string_view text) {
-    std::copy(text.begin(), text.end(), frame.begin() + static_cast<std::ptrdiff_t>(offset));
-}
+private:
+    std::string bytes_ = std::string(kStatusDataSize, '\0');
+};
 
 }  // namespace
 
@@ -35,53 +32,53 @@ std::string_view FormatValue(double value, int decimals, char (&buffer)[16]) {
     value = std::clamp(value, -99999.0, 999999.0);
     for (int places = std::max(decimals, 0); places >= 0; --places) {
         const int written = std::snprintf(buffer, sizeof buffer, "%6.*f", places, value);
-        if (written == static_cast<int>(kValueWidth)) {
-            return {buffer, kValueWidth};
+        if (written == static_cast<int>(kValueLength)) {
+            return {buffer, kValueLength};
         }
     }
     std::snprintf(buffer, sizeof buffer, "%6.0f", value);
-    return {buffer, kValueWidth};
+    return {buffer, kValueLength};
 }
 
 StatusFrame CodeReport(ReportType type, std::uint8_t code) {
-    StatusFrame frame = Blank(type);
-    frame[kDataOffset] = code;
-    return Sealed(frame);
+    ReportData data;
+    data.Put(kStatusCodeOffset, code);
+    return data.Build(type);
 }
 
 StatusFrame ValueReport(ReportType type, double value, int decimals) {
-    StatusFrame frame = Blank(type);
+    ReportData data;
     char buffer[16];
-    PutText(frame, kDataOffset, FormatValue(value, decimals, buffer));
-    return Sealed(frame);
+    data.Put(kValueOffset, FormatValue(value, decimals, buffer));
+    return data.Build(type);
 }
 
 StatusFrame TextReport(ReportType type, std::string_view text) {
-    StatusFrame frame = Blank(type);
-    PutText(frame, kDataOffset, text.substr(0, kMaxTextBytes));
-    return Sealed(frame);
+    ReportData data;
+    data.Put(kStatusDataOffset, text.substr(0, kStatusDataSize));
+    return data.Build(type);
 }
 
 StatusFrame OrbitReport(char hemisphere, std::string_view position) {
-    StatusFrame frame = Blank(ReportType::OrbitPosition);
-    frame[kDataOffset] = static_cast<std::uint8_t>(hemisphere);
-    PutText(frame, kDataOffset + 1, position.substr(0, 6));
-    return Sealed(frame);
+    ReportData data;
+    data.Put(kStatusCodeOffset, static_cast<std::uint8_t>(hemisphere));
+    data.Put(kOrbitDigitsOffset, position.substr(0, kOrbitDigitsLength));
+    return data.Build(ReportType::OrbitPosition);
 }
 
 StatusFrame WorkingStateReport(std::uint8_t code) {
-    StatusFrame frame = Blank(ReportType::WorkingState);
-    frame[kWorkingStateOffset] = code;
-    return Sealed(frame);
+    ReportData data;
+    data.Put(kWorkingStateOffset, code);
+    return data.Build(ReportType::WorkingState);
 }
 
 StatusFrame OutOfRangeReport(std::uint8_t code, int degrees) {
-    StatusFrame frame = Blank(ReportType::CommandEvent);
-    frame[kDataOffset] = code;
+    ReportData data;
+    data.Put(kStatusCodeOffset, code);
     char digits[16];
     std::snprintf(digits, sizeof digits, "%03d", std::clamp(degrees, 0, 999));
-    PutText(frame, kRotationOffset, std::string_view(digits, 3));
-    return Sealed(frame);
+    data.Put(kRotationOffset, std::string_view(digits, kRotationLength));
+    return data.Build(ReportType::CommandEvent);
 }
 
 }  // namespace velmora::antsim

@@ -2,16 +2,22 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "protocol/StatusFrame.h"
 
 namespace velmora::antsim {
 
-// Builders of the controller's 16-byte reports. Every builder fills the header, the type, the
-// data bytes it names (the rest are zero) and the checksum.
+// The controller's 16-byte reports, built with BuildStatusFrame: every builder fills the data
+// bytes it names (the rest are zero) at the positions that protocol/StatusFrame.h names.
 
 // Byte 7 holds `code` (lock state, link state, event, fault code, satellite number, compass mode).
 StatusFrame CodeReport(ReportType type, std::uint8_t code);
+// The same for a code of protocol/ReportCodes.h.
+template <typename Code>
+requires std::is_enum_v<Code> StatusFrame CodeReport(ReportType type, Code code) {
+    return CodeReport(type, static_cast<std::uint8_t>(code));
+}
 
 // Bytes 7 to 12 hold `value` as a right-aligned six-character text with `decimals` decimals
 // (" 123.4", "  7.85"); when the text would be wider, fewer decimals are used, and a value that

@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "protocol/WorkingState.h"
 #include "tools/antsim/AntennaModel.h"
-#include "tools/antsim/WorkingState.h"
 
 namespace velmora::antsim {
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-namespace velmora::antsim {
+namespace velmora {
 
-// The controller's working states as report 41 carries them.
+// The controller's working states as report 41 carries them (byte kWorkingStateOffset).
 enum class WorkingState : std::uint8_t {
     Idle = 0,
     ElevationTo45 = 1,
@@ -32,10 +32,17 @@ enum class WorkingState : std::uint8_t {
     HomingPolarization = 23,
     HomingAzimuth = 24,
     HomingElevation = 25,
+    AzimuthZeroCompensation = 26,
+    ElevationZeroCompensation = 27,
+    PolarizationZeroCompensation = 28,
     Locked = 29,
+    TrackingAgc = 30,
     IndirectAzimuth = 31,
     IndirectElevation = 32,
     IndirectPolarization = 33,
 };
 
-}  // namespace velmora::antsim
+// The number of working states: every code from 0 to kWorkingStateCount - 1 has a text.
+inline constexpr int kWorkingStateCount = 34;
+
+}  // namespace velmora
