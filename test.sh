@@ -21,5 +21,5 @@ cmake -S . -B build-asan "${sanitized[@]}" -DVELMORA_SANITIZE=address,undefined 
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 cmake -S . -B build-tsan "${sanitized[@]}" -DVELMORA_SANITIZE=thread >/dev/null
-cmake --build build-tsan -j "$jobs" --target velmora_serial_tests
+cmake --build build-tsan -j "$jobs" --target serial_tests
 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^serial\.'

@@ -19,15 +19,14 @@
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
 #include "serial/SerialPort.h"
-#include "tests/serial/PseudoTerminal.h"
 #include "tests/support/FakeAntennaPort.h"
 #include "tests/support/ReportFrame.h"
 
 namespace velmora {
 namespace {
 
+using testing::FakeAntennaPort;
 using testing::PortsDirectory;
-using testing::PseudoTerminal;
 
 // The most 16-byte frames that 115200 baud with 8N1 (10 bits a byte) can carry in a second.
 constexpr double kLineFramesPerSecond = 115200.0 / 10.0 / 16.0;
@@ -166,7 +165,7 @@ long long CpuNanoseconds(const std::string& task) {
 // The console's end of a pseudo-terminal published as COM1, with the antenna's end to write into.
 struct ConsoleLink {
     PortsDirectory ports;
-    PseudoTerminal antenna{ports.path(), 1};
+    FakeAntennaPort antenna{ports, 1};
     ThreadedOwner owner;
     SerialPort port;
 
@@ -252,9 +251,9 @@ BENCHMARK(BM_IdleMonitorThreadCpu)->Iterations(1)->UseRealTime()->Unit(benchmark
 
 void BM_ProbeComPorts(benchmark::State& state) {
     PortsDirectory ports;
-    std::vector<std::unique_ptr<PseudoTerminal>> antennas;
+    std::vector<std::unique_ptr<FakeAntennaPort>> antennas;
     for (unsigned number = 1; number <= 8; ++number) {
-        antennas.push_back(std::make_unique<PseudoTerminal>(ports.path(), number * 10));
+        antennas.push_back(std::make_unique<FakeAntennaPort>(ports, number * 10));
     }
     std::size_t listed = 0;
     for (auto _ : state) {

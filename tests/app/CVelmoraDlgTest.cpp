@@ -68,10 +68,6 @@ TEST_F(ConsoleWindowTest, StartsOnTheStatusPageWithPortsSortedByTextAndP12) {
 
 TEST_F(ConsoleWindowTest, NoOpenablePortGivesAnEmptyListAndOpenDoesNothing) {
     StringTable::Load(Language::Chinese);
-    SetMessageInterceptor([this](const MessageRequest& request) {
-        messages.push_back(request);
-        return MessageAnswer::Ok;
-    });
     window = std::make_unique<CVelmoraDlg>();
     auto* ports = Control<QComboBox>(PageIndex::Status, 1001);
     EXPECT_EQ(ports->count(), 0);

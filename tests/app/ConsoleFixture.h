@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/CVelmoraDlg.h"
-#include "pages/MessageBoxes.h"
 #include "pages/PageSupport.h"
 #include "protocol/StatusFrame.h"
 #include "resources/StringTable.h"
 #include "tests/support/FakeAntennaPort.h"
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/ReportFrame.h"
 
 namespace velmora::testing {
@@ -41,18 +41,11 @@ inline bool WaitFor(const std::function<bool()>& done) {
 }
 
 // The main window over a ports directory with COM1, COM10 and COM2, in a chosen language, with
-// every operator message recorded instead of shown.
-class ConsoleFixture : public ::testing::Test {
+// every operator message recorded (`messages`, `onMessage`) instead of shown.
+class ConsoleFixture : public ::testing::Test, protected MessageRecorder {
 protected:
     void StartConsole(Language language = Language::Chinese) {
         StringTable::Load(language);
-        SetMessageInterceptor([this](const MessageRequest& request) {
-            messages.push_back(request);
-            if (onMessage) {
-                onMessage(request);
-            }
-            return MessageAnswer::Ok;
-        });
         com1 = std::make_unique<FakeAntennaPort>(ports, 1);
         com10 = std::make_unique<FakeAntennaPort>(ports, 10);
         com2 = std::make_unique<FakeAntennaPort>(ports, 2);
@@ -62,7 +55,6 @@ protected:
 
     void TearDown() override {
         window.reset();
-        SetMessageInterceptor({});
         StringTable::Load(Language::English);
     }
 
@@ -84,8 +76,6 @@ protected:
     std::unique_ptr<FakeAntennaPort> com10;
     std::unique_ptr<FakeAntennaPort> com2;
     std::unique_ptr<CVelmoraDlg> window;
-    std::vector<MessageRequest> messages;
-    std::function<void(const MessageRequest&)> onMessage;
 };
 
 }  // namespace velmora::testing

@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "catalogue/SatelliteCatalogue.h"
-#include "pages/MessageBoxes.h"
 #include "pages/PageHost.h"
 #include "pages/PageSupport.h"
 #include "serial/LineSettings.h"
 #include "serial/SerialPort.h"
+#include "tests/support/MessageRecorder.h"
 
 namespace velmora::testing {
 
@@ -139,31 +139,6 @@ public:
 private:
     std::filesystem::path previous_;
     std::filesystem::path path_;
-};
-
-// Takes every operator message instead of a modal box and answers OK.
-class MessageRecorder {
-public:
-    MessageRecorder() {
-        SetMessageInterceptor([this](const MessageRequest& request) {
-            messages.push_back(request);
-            return MessageAnswer::Ok;
-        });
-    }
-    ~MessageRecorder() { SetMessageInterceptor({}); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
-
-    // The string ids of the texts shown, in order; 0 for a text that is not in the table.
-    std::vector<int> TextIds() const {
-        std::vector<int> ids;
-        for (const MessageRequest& message : messages) {
-            ids.push_back(message.textId);
-        }
-        return ids;
-    }
-
-    std::vector<MessageRequest> messages;
 };
 
 // The control with dialog id `id` on `page`, as a T; a failed expectation naming the id, and

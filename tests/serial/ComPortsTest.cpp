@@ -9,16 +9,15 @@
 #include <vector>
 
 #include "serial/SerialPort.h"
-#include "tests/serial/PseudoTerminal.h"
 #include "tests/serial/TestOwner.h"
 #include "tests/support/FakeAntennaPort.h"
 
 namespace velmora {
 namespace {
 
+using testing::FakeAntennaPort;
 using testing::OwnerState;
 using testing::PortsDirectory;
-using testing::PseudoTerminal;
 using testing::TestOwner;
 
 TEST(ComPortsTest, DefaultTableKeepsEachDeviceFamilyInItsOwnBlock) {
@@ -73,10 +72,10 @@ TEST(ComPortsTest, NamesAndNumbers) {
 
 TEST(ComPortsTest, ProbeListsFreeTerminalsSortedByText) {
     PortsDirectory ports;
-    PseudoTerminal com1(ports.path(), 1);
-    PseudoTerminal com2(ports.path(), 2);
-    PseudoTerminal com10(ports.path(), 10);
-    PseudoTerminal held(ports.path(), 20);
+    FakeAntennaPort com1(ports, 1);
+    FakeAntennaPort com2(ports, 2);
+    FakeAntennaPort com10(ports, 10);
+    FakeAntennaPort held(ports, 20);
     { std::ofstream plainFile(ports.path() / "COM3"); }
     std::filesystem::create_symlink(ports.path() / "nowhere", ports.path() / "COM12");
 

@@ -16,16 +16,15 @@
 
 #include "serial/ComPorts.h"
 #include "serial/ErrorReport.h"
-#include "tests/serial/PseudoTerminal.h"
 #include "tests/serial/TestOwner.h"
 #include "tests/support/FakeAntennaPort.h"
 
 namespace velmora {
 namespace {
 
+using testing::FakeAntennaPort;
 using testing::OwnerState;
 using testing::PortsDirectory;
-using testing::PseudoTerminal;
 using testing::TestOwner;
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::string_literals;
@@ -99,8 +98,7 @@ protected:
     }
 
     PortsDirectory ports_;
-    std::unique_ptr<PseudoTerminal> antenna_ =
-        std::make_unique<PseudoTerminal>(ports_.path(), kPort);
+    std::unique_ptr<FakeAntennaPort> antenna_ = std::make_unique<FakeAntennaPort>(ports_, kPort);
     TestOwner owner_;
     SerialPort port_;
 };
@@ -191,12 +189,12 @@ TEST_F(SerialPortTest, ASecondRequestBeforeTheThreadWakesReplacesTheFirst) {
     port_.WriteToPort(first.data(), first.size());
     port_.WriteToPort(second.data(), second.size());
     ASSERT_TRUE(WaitForFrames(1));
-    EXPECT_EQ(antenna_->ReadExactly(second.size()), second);
+    EXPECT_EQ(antenna_->Read(second.size()), second);
 
     // A later request proves the first one was not kept behind the second.
     const Bytes third = ToBytes("$tavix\x03\x83\x86");
     port_.WriteToPort(third.data(), third.size());
-    EXPECT_EQ(antenna_->ReadExactly(third.size()), third);
+    EXPECT_EQ(antenna_->Read(third.size()), third);
     EXPECT_EQ(port_.Counters().writesServed, 2u);
     port_.Close();
 }
@@ -289,7 +287,7 @@ TEST_F(SerialPortTest, ABlockCutByACloseIsCompletedAfterTheNextOpen) {
 TEST_F(SerialPortTest, TwoPortsFrameTheirOwnStreamsAtTheSameTime) {
     // Each link's halves of a block arrive interleaved with the other's; a framing state shared
     // between the ports would stitch the halves of different links together.
-    PseudoTerminal otherAntenna(ports_.path(), kPort + 1);
+    FakeAntennaPort otherAntenna(ports_, kPort + 1);
     TestOwner otherOwner;
     SerialPort other;
     OpenAndMonitor();
@@ -348,7 +346,7 @@ TEST_F(SerialPortTest, AVanishedDeviceIsReportedOnceThenStaysQuietUntilReopened)
 
     // The device comes back under the same name.
     antenna_.reset();
-    antenna_ = std::make_unique<PseudoTerminal>(ports_.path(), kPort);
+    antenna_ = std::make_unique<FakeAntennaPort>(ports_, kPort);
     OpenAndMonitor();
     const StatusFrame block = Block(
         "#tavix\x13"

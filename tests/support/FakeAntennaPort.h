@@ -1,20 +1,25 @@
 #pragma once
 
 // The antenna's end of a pseudo-terminal, published as COM<n> in a private ports directory, for
-// tests that drive the console's serial link without a device.
+// the tests and benchmarks that drive a serial link without a device.
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velmora::testing {
@@ -44,6 +49,9 @@ private:
     std::filesystem::path path_;
 };
 
+// The controller's end (the master) of a pseudo-terminal whose other end is published as COM<n>.
+// The slave is set raw and closed here, so that the console is its only opener and can open it
+// exclusively. Every wait is bounded by the limit given.
 class FakeAntennaPort {
 public:
     FakeAntennaPort(const PortsDirectory& ports, unsigned comNumber) {
@@ -56,52 +64,62 @@ public:
         tcgetattr(slave, &raw);
         cfmakeraw(&raw);
         tcsetattr(slave, TCSANOW, &raw);
-        // The slave stays closed here so that the console can open it exclusively.
         close(slave);
+        // Programs the test starts do not inherit the antenna's end.
+        fcntl(master_, F_SETFD, FD_CLOEXEC);
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        slaveName_ = name;
         link_ = ports.path() / ("COM" + std::to_string(comNumber));
-        std::filesystem::create_symlink(name, link_);
+        std::filesystem::create_symlink(slaveName_, link_);
     }
     ~FakeAntennaPort() {
-        close(master_);
+        CloseMaster();
         std::error_code ignored;
         std::filesystem::remove(link_, ignored);
     }
     FakeAntennaPort(const FakeAntennaPort&) = delete;
     FakeAntennaPort& operator=(const FakeAntennaPort&) = delete;
 
+    // The device that COM<n> names.
+    const std::string& slaveName() const { return slaveName_; }
+
     // Sends bytes to the console.
     void Write(const std::vector<std::uint8_t>& bytes) {
         std::size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
-            if (n < 0) {
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno == EAGAIN) {
+                pollfd entry{master_, POLLOUT, 0};
+                poll(&entry, 1, 1000);
+            } else if (n < 0 && errno != EINTR) {
                 throw std::runtime_error("write to the pseudo-terminal failed");
             }
-            done += static_cast<std::size_t>(n);
         }
     }
 
-    // Reads what the console wrote until `count` bytes have come or `limit` has passed.
+    // Reads what the console wrote until `count` bytes have come or `limit` has passed; never more
+    // than `count`.
     std::vector<std::uint8_t> Read(std::size_t count,
-                                   std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                                   std::chrono::milliseconds limit = kDefaultLimit) {
         std::vector<std::uint8_t> bytes;
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (bytes.size() < count) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                break;
-            }
-            pollfd fd{master_, POLLIN, 0};
-            if (poll(&fd, 1, static_cast<int>(left.count())) <= 0 || !(fd.revents & POLLIN)) {
-                continue;
-            }
-            std::uint8_t buffer[256];
-            const ssize_t n =
-                ::read(master_, buffer, std::min(sizeof buffer, count - bytes.size()));
-            if (n > 0) {
-                bytes.insert(bytes.end(), buffer, buffer + n);
-            }
+        while (bytes.size() < count && std::chrono::steady_clock::now() < deadline) {
+            ReadSome(bytes, count - bytes.size());
+        }
+        return bytes;
+    }
+
+    // Reads what the console wrote until `done` says the bytes so far are enough, or `limit` has
+    // passed.
+    std::vector<std::uint8_t> ReadUntil(
+        const std::function<bool(const std::vector<std::uint8_t>&)>& done,
+        std::chrono::milliseconds limit = kDefaultLimit) {
+        std::vector<std::uint8_t> bytes;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done(bytes) && std::chrono::steady_clock::now() < deadline) {
+            ReadSome(bytes, kReadChunk);
         }
         return bytes;
     }
@@ -111,8 +129,54 @@ public:
         return Read(1, quiet).empty();
     }
 
+    // True when the console has written something that has not been read yet.
+    bool HasOutput() {
+        pollfd entry{master_, POLLIN, 0};
+        return poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN) != 0;
+    }
+
+    // The number of bytes the console has written that have not been read yet.
+    int QueuedOutput() {
+        int queued = 0;
+        ioctl(master_, FIONREAD, &queued);
+        return queued;
+    }
+
+    // The device disappears, as when a USB adapter is pulled.
+    void CloseMaster() {
+        if (master_ >= 0) {
+            close(master_);
+            master_ = -1;
+        }
+    }
+
 private:
+    static constexpr std::chrono::milliseconds kDefaultLimit = std::chrono::seconds(20);
+    static constexpr std::chrono::milliseconds kSlice = std::chrono::milliseconds(10);
+    static constexpr std::size_t kReadChunk = 4096;
+
+    // Waits one slice for bytes and appends at most `most` of them.
+    void ReadSome(std::vector<std::uint8_t>& bytes, std::size_t most) {
+        pollfd entry{master_, POLLIN, 0};
+        const int ready = poll(&entry, 1, static_cast<int>(kSlice.count()));
+        if (ready <= 0) {
+            return;
+        }
+        if ((entry.revents & POLLIN) == 0) {
+            // With no slave open the master reports a hang-up at once; waiting out the slice keeps
+            // the caller from spinning.
+            std::this_thread::sleep_for(kSlice);
+            return;
+        }
+        std::uint8_t buffer[kReadChunk];
+        const ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, most));
+        if (n > 0) {
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        }
+    }
+
     int master_ = -1;
+    std::string slaveName_;
     std::filesystem::path link_;
 };
 
