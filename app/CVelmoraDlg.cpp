@@ -170,15 +170,6 @@ void CVelmoraDlg::CatalogueChanged() {
     OnCatalogueChanged();
 }
 
-void CVelmoraDlg::RequestCalibration() {
-    QMetaObject::invokeMethod(this, &CVelmoraDlg::OnOpenCalibration, Qt::QueuedConnection);
-}
-
-void CVelmoraDlg::OnOpenCalibration() {
-    // The system calibration dialog arrives with the settings page; until then the accepted
-    // password opens nothing.
-}
-
 void CVelmoraDlg::OnRxFrame(const StatusFrame& block) {
     if (closing_ || !ValidateFrame(block)) {
         return;

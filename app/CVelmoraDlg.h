@@ -53,7 +53,6 @@ public:
     void ReturnToStatus() override;
     void SendStop(QWidget* messageOwner) override;
     void CatalogueChanged() override;
-    void RequestCalibration() override;
 
     // A block handed off by the serial link: dropped silently unless ValidateFrame accepts it.
     void OnRxFrame(const StatusFrame& block);
@@ -84,8 +83,6 @@ public:
     QAction& AboutAction();
 
 private:
-    void OnOpenCalibration();
-
     // Members in the order of construction; destruction runs backwards, so the link goes last.
     QIcon icon_;
     // Declared before the link, so that it still serves the link's last Close.

@@ -43,10 +43,6 @@ public:
     // The satellite editor changed the catalogue: the Search page reloads its lists (and with them
     // SatelliteNames) before this returns.
     virtual void CatalogueChanged() = 0;
-
-    // The password was accepted: the calibration dialog runs once the caller's own handling is
-    // over (the request is queued, not run at once).
-    virtual void RequestCalibration() = 0;
 };
 
 }  // namespace velmora

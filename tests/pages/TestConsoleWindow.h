@@ -64,7 +64,6 @@ public:
             onCatalogueChanged();
         }
     }
-    void RequestCalibration() override { ++calibrationRequests; }
 
     void HandOffFrame(StatusFrame) override {}
     void ReportError(const std::string& text) override {
@@ -89,7 +88,6 @@ public:
     int returnCount = 0;
     int stopCount = 0;
     QWidget* stopOwner = nullptr;
-    int calibrationRequests = 0;
     std::function<void()> onCatalogueChanged;
 
 private:
