@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "protocol/StatusFrame.h"
+#include "resources/Version.h"
 #include "tests/decode/SpawnDecodeTool.h"
 
 extern char** environ;
@@ -291,6 +292,20 @@ TEST_F(ToolTest, HelpAndEndOfOptions) {
     const RunResult dashed = Run({"--", "--json"});
     EXPECT_EQ(dashed.exitCode, 2);
     EXPECT_NE(dashed.err.find("cannot read '--json'"), std::string::npos) << dashed.err;
+}
+
+TEST_F(ToolTest, VersionAndTheSectionsOfTheHelp) {
+    const RunResult version = Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("velmora-decode ") + kVersion + "\n");
+    const RunResult help = Run({"-h"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* part :
+         {"Usage: velmora-decode [OPTIONS] [FILE...]\n",
+          "       velmora-decode [OPTIONS] --port COM<n>", "--lang en|zh", "\nExit status:\n  0 ",
+          "\n  2 ", "\nEnvironment:\n", "LC_MESSAGES", "VELMORA_PORTS_DIR"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
+    }
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "tools/antsim/AntennaController.h"
 #include "tools/antsim/FaultPlan.h"
+#include "tools/cli/CommandLineResult.h"
 
 namespace velmora::antsim {
 
@@ -23,18 +24,15 @@ struct SimulatorOptions {
     double garbage = 0.0;     // 0 to 1.
     std::string logCommands;  // JSON lines file; empty: no log.
     Site site;
-    bool help = false;
 
     static constexpr int kBaudRates[] = {1200,  2400,  4800,   9600,  19200,
                                          38400, 57600, 115200, 230400};
 
-    // Parses argv (without argv[0]); `portsDirDefault` is the value of VELMORA_PORTS_DIR (or
-    // empty). On an error returns nothing and sets `error` to a one-line message.
-    static std::optional<SimulatorOptions> Parse(const std::vector<std::string>& arguments,
-                                                 const std::string& portsDirDefault,
-                                                 std::string& error);
-    // The text of --help.
-    static std::string Usage();
+    // Parses the arguments after the program name into `options`, which hold a meaningful value
+    // only when the result says Run. The ports directory comes from VELMORA_PORTS_DIR when
+    // --ports-dir is not given.
+    static CommandLineResult Parse(std::span<const char* const> arguments,
+                                   SimulatorOptions& options);
 };
 
 }  // namespace velmora::antsim

@@ -2,10 +2,9 @@
 
 #include <signal.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <vector>
+#include <optional>
+#include <span>
+#include <utility>
 
 #include "tools/antsim/Simulator.h"
 #include "tools/antsim/SimulatorOptions.h"
@@ -23,18 +22,12 @@ int main(int argc, char** argv) {
     sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    const char* portsDir = std::getenv("VELMORA_PORTS_DIR");
-    std::string error;
-    const auto options = SimulatorOptions::Parse(std::vector<std::string>(argv + 1, argv + argc),
-                                                 portsDir == nullptr ? "" : portsDir, error);
-    if (!options) {
-        std::fprintf(stderr, "velmora-antsim: %s\nTry 'velmora-antsim --help'.\n", error.c_str());
-        return 2;
+    SimulatorOptions options;
+    const velmora::CommandLineResult parsed = SimulatorOptions::Parse(
+        std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)), options);
+    if (const std::optional<int> status = velmora::FinishCommandLine(parsed, "velmora-antsim")) {
+        return *status;
     }
-    if (options->help) {
-        std::fputs(SimulatorOptions::Usage().c_str(), stdout);
-        return 0;
-    }
-    velmora::antsim::Simulator simulator(*options);
+    velmora::antsim::Simulator simulator(std::move(options));
     return simulator.Run();
 }

@@ -1,14 +1,15 @@
 #include "tools/decode/DecodeOptions.h"
 
-#include "serial/ComPorts.h"
-#include "serial/LineSettings.h"
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "serial/ComPorts.h"
+#include "serial/LineSettings.h"
+#include "tools/cli/ToolCommandLine.h"
 
 namespace velmora {
 namespace {
@@ -49,162 +50,130 @@ std::string ProductBaudRates() {
     return text;
 }
 
-// One option of the command line. A new mode (a live port, a catalogue file) is one more row and
-// one more member of DecodeOptions; the parsing loop stays as it is.
-struct OptionSpec {
-    std::string_view name;
-    bool takesValue;
-    // Applies the option; returns an error message, or an empty text when the value is good.
-    std::string (*apply)(DecodeOptions& options, std::string_view value);
-};
+// The baud rate of a product whose rate `text` names.
+std::optional<unsigned> ProductBaudRate(const std::string& text) {
+    for (const Product& product : kProducts) {
+        if (text == std::to_string(product.baudRate)) {
+            return product.baudRate;
+        }
+    }
+    return std::nullopt;
+}
 
-constexpr OptionSpec kOptions[] = {
-    {"--lang", true,
-     [](DecodeOptions& options, std::string_view value) -> std::string {
-         if (value == "en") {
-             options.language = Language::English;
-         } else if (value == "zh") {
-             options.language = Language::Chinese;
-         } else {
-             return "--lang takes en or zh, not '" + std::string(value) + "'";
-         }
-         return {};
-     }},
-    {"--clock", true,
-     [](DecodeOptions& options, std::string_view value) -> std::string {
-         if (!IsTimeStamp(value)) {
-             return "--clock takes a time stamp \"YYYY-MM-DD HH:MM:SS\", not '" +
-                    std::string(value) + "'";
-         }
-         options.clock = std::string(value);
-         return {};
-     }},
-    {"--name", true,
-     [](DecodeOptions& options, std::string_view value) -> std::string {
-         options.satelliteNames.emplace_back(value);
-         return {};
-     }},
-    {"--catalogue", true,
-     [](DecodeOptions& options, std::string_view value) -> std::string {
-         options.cataloguePath = std::string(value);
-         return {};
-     }},
-    {"--port", true,
-     [](DecodeOptions& options, std::string_view value) -> std::string {
-         options.port = ComPortNumber(std::string(value));
-         if (!options.port) {
-             return "--port takes a port name COM1 to COM255, not '" + std::string(value) + "'";
-         }
-         return {};
-     }},
-    {"--baud", true,
-     [](DecodeOptions& options, std::string_view value) -> std::string {
-         for (const Product& product : kProducts) {
-             if (value == std::to_string(product.baudRate)) {
-                 options.baudRate = product.baudRate;
-                 return {};
-             }
-         }
-         return "--baud takes " + ProductBaudRates() + ", not '" + std::string(value) + "'";
-     }},
-    {"--frames", true,
-     [](DecodeOptions& options, std::string_view value) -> std::string {
-         unsigned long count = 0;
-         const auto [end, error] =
-             std::from_chars(value.data(), value.data() + value.size(), count);
-         if (error != std::errc() || end != value.data() + value.size() || count == 0) {
-             return "--frames takes a positive number, not '" + std::string(value) + "'";
-         }
-         options.frames = count;
-         return {};
-     }},
-    {"--json", false,
-     [](DecodeOptions& options, std::string_view) -> std::string {
-         options.json = true;
-         return {};
-     }},
-    {"--help", false,
-     [](DecodeOptions& options, std::string_view) -> std::string {
-         options.help = true;
-         return {};
-     }},
-};
+std::optional<unsigned long> PositiveNumber(const std::string& text) {
+    unsigned long count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc() || end != text.data() + text.size() || count == 0) {
+        return std::nullopt;
+    }
+    return count;
+}
 
-const OptionSpec* FindOption(std::string_view name) {
-    const auto found = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                    [name](const OptionSpec& spec) { return spec.name == name; });
-    return found == std::end(kOptions) ? nullptr : found;
+// A check whose message is "OPTION takes WHAT, not 'VALUE'".
+template <typename Test>
+CLI::Validator Takes(std::string option, std::string what, Test test) {
+    return ToolCommandLine::Check([option = std::move(option), what = std::move(what),
+                                   test](const std::string& value) -> std::string {
+        return test(value) ? "" : option + " takes " + what + ", not '" + value + "'";
+    });
+}
+
+ToolCommandLine::Page DecodePage() {
+    return {
+        .program = "velmora-decode",
+        .usage = {"[OPTIONS] [FILE...]",
+                  "[OPTIONS] --port COM<n> [--baud 9600|115200] [--frames N]"},
+        .description =
+            "Decodes antenna controller status frames the way the Velmora console does and\n"
+            "prints what the console would show. Reads the FILEs one after the other as one\n"
+            "byte stream, or standard input when there are none (or for \"-\"); with --port it\n"
+            "monitors a live serial port instead.\n",
+        .exitCodes = {{"0", "the end of the input or of the monitoring"},
+                      {"1", "the port cannot be opened"},
+                      {"2", "a wrong command line or an unreadable file"}},
+        .environment = {{"LC_ALL, LC_MESSAGES, LANG",
+                         "the first one set chooses the default language:\n"
+                         "Chinese for zh_CN, English for every other"},
+                        {"VELMORA_PORTS_DIR",
+                         "a directory whose entries COM<n> are the whole\n"
+                         "port mapping (instead of the fixed device blocks)"}},
+    };
 }
 
 }  // namespace
 
-DecodeOptionsResult ParseDecodeOptions(std::span<const char* const> arguments,
-                                       Language defaultLanguage) {
-    DecodeOptions options;
+CommandLineResult ParseDecodeOptions(std::span<const char* const> arguments,
+                                     Language defaultLanguage, DecodeOptions& options) {
+    options = DecodeOptions{};
     options.language = defaultLanguage;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
-            options.inputFiles.emplace_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        const std::size_t equals = argument.find('=');
-        const std::string_view name = argument.substr(0, equals);
-        const OptionSpec* spec = FindOption(name);
-        if (spec == nullptr) {
-            return {std::nullopt, "unknown option '" + std::string(name) + "'"};
-        }
-        std::string_view value;
-        if (equals != std::string_view::npos) {
-            if (!spec->takesValue) {
-                return {std::nullopt, std::string(name) + " takes no value"};
-            }
-            value = argument.substr(equals + 1);
-        } else if (spec->takesValue) {
-            if (i + 1 == arguments.size()) {
-                return {std::nullopt, std::string(name) + " needs a value"};
-            }
-            value = arguments[++i];
-        }
-        std::string error = spec->apply(options, value);
-        if (!error.empty()) {
-            return {std::nullopt, std::move(error)};
-        }
+    ToolCommandLine commandLine(DecodePage());
+    CLI::App& app = commandLine.app();
+
+    app.add_option_function<std::string>(
+           "--lang",
+           [&options](const std::string& value) {
+               options.language = value == "zh" ? Language::Chinese : Language::English;
+           },
+           "language of the texts (default: from the locale)")
+        ->type_name("en|zh")
+        ->check(Takes("--lang", "en or zh",
+                      [](const std::string& value) { return value == "en" || value == "zh"; }));
+    app.add_option_function<std::string>(
+           "--clock", [&options](const std::string& value) { options.clock = value; },
+           "time stamp of every line\n(default: local time at decoding)")
+        ->type_name("\"YYYY-MM-DD HH:MM:SS\"")
+        ->check(Takes("--clock", "a time stamp \"YYYY-MM-DD HH:MM:SS\"", IsTimeStamp));
+    app.add_option("--name", options.satelliteNames,
+                   "next satellite name of the catalogue, in\norder (repeatable)")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
+    app.add_option_function<std::string>(
+           "--catalogue", [&options](const std::string& value) { options.cataloguePath = value; },
+           "take the satellite names from a satinfo.ini\nfile (default without --name: "
+           "./satinfo.ini\nwhen it exists)")
+        ->type_name("PATH");
+    app.add_flag("--json", options.json, "one JSON object a line per received\n16-byte block");
+    app.add_option_function<std::string>(
+           "--port", [&options](const std::string& value) { options.port = ComPortNumber(value); },
+           "live monitor: open the port as the console\ndoes and print every block until "
+           "SIGINT\nor SIGTERM")
+        ->type_name("COM<n>")
+        ->check(Takes("--port", "a port name COM1 to COM255",
+                      [](const std::string& value) { return ComPortNumber(value).has_value(); }));
+    app.add_option_function<std::string>(
+           "--baud",
+           [&options](const std::string& value) { options.baudRate = ProductBaudRate(value); },
+           "line speed of --port: " + ProductBaudRates() + "\n(default: " +
+               std::to_string(kProducts.front().baudRate) + ", the first product's)")
+        ->type_name("RATE")
+        ->check(Takes("--baud", ProductBaudRates(),
+                      [](const std::string& value) { return ProductBaudRate(value).has_value(); }));
+    app.add_option_function<std::string>(
+           "--frames",
+           [&options](const std::string& value) { options.frames = PositiveNumber(value); },
+           "with --port: stop after N blocks")
+        ->type_name("N")
+        ->check(Takes("--frames", "a positive number",
+                      [](const std::string& value) { return PositiveNumber(value).has_value(); }));
+    app.add_option("FILE", options.inputFiles)->group("");
+
+    CommandLineResult result = commandLine.Parse(arguments);
+    if (result.action != CommandLineResult::Action::Run) {
+        return result;
     }
+    const auto usageError = [](std::string message) {
+        return CommandLineResult{CommandLineResult::Action::UsageError, std::move(message)};
+    };
     if (options.port && !options.inputFiles.empty()) {
-        return {std::nullopt, "--port reads the port, not files; give one or the other"};
+        return usageError("--port reads the port, not files; give one or the other");
     }
     if (!options.port && (options.frames || options.baudRate)) {
-        return {std::nullopt, "--baud and --frames need --port"};
+        return usageError("--baud and --frames need --port");
     }
     if (options.cataloguePath && !options.satelliteNames.empty()) {
-        return {std::nullopt, "--catalogue and --name both give the satellite names; use one"};
+        return usageError("--catalogue and --name both give the satellite names; use one");
     }
-    return {std::move(options), {}};
-}
-
-std::string DecodeUsage() {
-    return "usage: velmora-decode [options] [FILE...]\n"
-           "       velmora-decode [options] --port COM<n> [--baud 9600|115200] [--frames N]\n"
-           "Decodes antenna controller status frames the way the Velmora console does.\n"
-           "Reads the FILEs one after the other as one byte stream, or standard input.\n"
-           "  --lang en|zh      language of the texts (default: from the locale)\n"
-           "  --clock \"YYYY-MM-DD HH:MM:SS\"\n"
-           "                    time stamp of every line (default: local time at decoding)\n"
-           "  --name NAME       next satellite name of the catalogue, in order (repeatable)\n"
-           "  --catalogue PATH  take the satellite names from a satinfo.ini file\n"
-           "                    (default without --name: ./satinfo.ini when it exists)\n"
-           "  --json            one JSON object a line per received 16-byte block\n"
-           "  --port COM<n>     live monitor: open the port as the console does and print\n"
-           "                    every block until SIGINT or SIGTERM\n"
-           "  --baud RATE       line speed of --port: 9600 (default) or 115200\n"
-           "  --frames N        with --port: stop after N blocks\n"
-           "  --help            this text\n";
+    return result;
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "resources/StringTable.h"
+#include "tools/cli/CommandLineResult.h"
 
 namespace velmora {
 
@@ -21,7 +22,6 @@ struct DecodeOptions {
     // A catalogue file whose section names are the SatelliteNames list, as the console reads it.
     std::optional<std::string> cataloguePath;
     bool json = false;
-    bool help = false;
     // Files read one after the other as one stream; empty means standard input.
     std::vector<std::string> inputFiles;
     // Live monitor: the port COM<n> to open instead of reading files, its line speed, and the
@@ -31,19 +31,11 @@ struct DecodeOptions {
     std::optional<unsigned long> frames;
 };
 
-// The outcome of parsing: options, or the message that explains why the command line is wrong.
-struct DecodeOptionsResult {
-    std::optional<DecodeOptions> options;
-    std::string error;
-};
-
-// Parses the arguments after the program name. Options take their value as the next argument or
-// after "=" ("--lang zh", "--lang=zh"); "--" ends the options; every other argument is an input
-// file. `defaultLanguage` applies when --lang is not given.
-DecodeOptionsResult ParseDecodeOptions(std::span<const char* const> arguments,
-                                       Language defaultLanguage);
-
-// The usage text, one option a line, ending in a newline.
-std::string DecodeUsage();
+// Parses the arguments after the program name into `options`, which hold a meaningful value only
+// when the result says Run. Options take their value as the next argument or after "="
+// ("--lang zh", "--lang=zh"); "--" ends the options; every other argument is an input file.
+// `defaultLanguage` applies when --lang is not given.
+CommandLineResult ParseDecodeOptions(std::span<const char* const> arguments,
+                                     Language defaultLanguage, DecodeOptions& options);
 
 }  // namespace velmora

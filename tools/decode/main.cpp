@@ -12,33 +12,21 @@
 #include "tools/decode/LiveMonitor.h"
 #include "tools/decode/StreamDecoder.h"
 
-namespace {
-
-constexpr int kUsageError = 2;
-
-}  // namespace
-
 int main(int argc, char** argv) {
     using namespace velmora;
-    const DecodeOptionsResult parsed = ParseDecodeOptions(
+    DecodeOptions options;
+    const CommandLineResult parsed = ParseDecodeOptions(
         std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)),
-        LanguageFromEnvironment());
-    if (!parsed.options) {
-        std::cerr << "velmora-decode: " << parsed.error << "\n"
-                  << "Try 'velmora-decode --help'.\n";
-        return kUsageError;
-    }
-    const DecodeOptions& options = *parsed.options;
-    if (options.help) {
-        std::cout << DecodeUsage();
-        return 0;
+        LanguageFromEnvironment(), options);
+    if (const std::optional<int> status = FinishCommandLine(parsed, "velmora-decode")) {
+        return *status;
     }
 
     std::string error;
     std::optional<std::vector<std::string>> names = ResolveSatelliteNames(options, error);
     if (!names) {
         std::cerr << "velmora-decode: " << error << "\n";
-        return kUsageError;
+        return kUsageExitCode;
     }
 
     BlockPrinter::Settings settings;
@@ -58,7 +46,7 @@ int main(int argc, char** argv) {
     });
     if (!error.empty()) {
         std::cerr << "velmora-decode: " << error << "\n";
-        return kUsageError;
+        return kUsageExitCode;
     }
     if (decoder.pendingBytes() != 0) {
         std::cerr << "velmora-decode: input ended inside a block (" << decoder.pendingBytes()
