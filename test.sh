@@ -10,6 +10,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=
 cmake --build build -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The Debian package: built from the same build, then checked (lintian, desktop entry, metainfo,
+# file list).
+deb=$(scripts/package.sh)
+scripts/check-package.sh "$deb"
+
 # The layers without Qt and their tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the serial tests under ThreadSanitizer. Any sanitizer report fails the run.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1

@@ -302,7 +302,7 @@ TEST_F(ToolTest, VersionAndTheSectionsOfTheHelp) {
     EXPECT_EQ(help.exitCode, 0);
     for (const char* part :
          {"Usage: velmora-decode [OPTIONS] [FILE...]\n",
-          "       velmora-decode [OPTIONS] --port COM<n>", "--lang en|zh", "\nExit status:\n  0 ",
+          "  or:  velmora-decode [OPTIONS] --port COM<n>", "--lang en|zh", "\nExit status:\n  0 ",
           "\n  2 ", "\nEnvironment:\n", "LC_MESSAGES", "VELMORA_PORTS_DIR"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
     }

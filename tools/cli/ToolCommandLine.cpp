@@ -110,7 +110,7 @@ CommandLineResult ToolCommandLine::UsageError(const CLI::ParseError& error) cons
 std::string ToolCommandLine::Help() const {
     std::ostringstream out;
     for (std::size_t n = 0; n < page_.usage.size(); ++n) {
-        out << (n == 0 ? "Usage: " : "       ") << page_.program << " " << page_.usage[n] << "\n";
+        out << (n == 0 ? "Usage: " : "  or:  ") << page_.program << " " << page_.usage[n] << "\n";
     }
     out << "\n" << page_.description;
     CLI::Formatter formatter;
