@@ -49,7 +49,8 @@ for path in "${expected[@]}"; do
 done
 grep -qx /etc/velmora/velmora.conf "$tree/control/conffiles" ||
     fail "/etc/velmora/velmora.conf is not a conffile"
-if grep -Eq '^[[:space:]]*MaintenancePassword[[:space:]]*=' "$tree/root/etc/velmora/velmora.conf"; then
+conf=$tree/root/etc/velmora/velmora.conf
+if grep -Eq '^[[:space:]]*MaintenancePassword[[:space:]]*=' "$conf"; then
     fail "the shipped velmora.conf sets a maintenance password"
 fi
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt libraries"
