@@ -12,21 +12,23 @@
 namespace velmora {
 
 int CVelmoraApp::Run(int argc, char** argv) {
+    // The command line is read before the application object exists: help, version and usage
+    // errors need no display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
     }
-    const ConsoleCommandLine commandLine = ParseConsoleCommandLine(arguments);
-    switch (commandLine.action) {
-        case ConsoleCommandLine::Action::Print:
-            std::fputs(commandLine.text.toLocal8Bit().constData(), stdout);
-            return 0;
-        case ConsoleCommandLine::Action::UsageError:
-            std::fprintf(stderr, "velmora: %s\nTry 'velmora --help'.\n",
-                         commandLine.text.toLocal8Bit().constData());
-            return kConsoleUsageExitCode;
-        case ConsoleCommandLine::Action::OpenWindow:
-            break;
+    ConsoleCommandLine commandLine;
+    if (!commandLine.Parse(arguments)) {
+        std::fprintf(stderr, "velmora: %s\nTry 'velmora --help'.\n",
+                     commandLine.ErrorText().toLocal8Bit().constData());
+        return ConsoleCommandLine::kUsageExitStatus;
+    }
+    if (commandLine.HelpRequested() || commandLine.VersionRequested()) {
+        const QString text = commandLine.HelpRequested() ? commandLine.HelpText()
+                                                         : ConsoleCommandLine::VersionText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
     }
 
     // The language is fixed before any window exists: every page reads the loaded table once.

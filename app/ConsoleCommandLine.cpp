@@ -1,8 +1,5 @@
 #include "app/ConsoleCommandLine.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -26,50 +23,30 @@ constexpr std::pair<const char*, bool> kQtOptions[] = {
     {"sync", false},
 };
 
-const std::vector<std::pair<QString, QString>> kExitCodes = {
-    {QStringLiteral("0"), QStringLiteral("the window was closed, or help or version shown")},
-    {QStringLiteral("2"), QStringLiteral("a wrong command line")},
-};
+using Rows = std::vector<std::pair<QString, QString>>;
 
-const std::vector<std::pair<QString, QString>> kEnvironment = {
-    {QStringLiteral("LC_ALL, LC_MESSAGES, LANG"),
-     QStringLiteral("the first one set chooses the language: Chinese\n"
-                    "for zh_CN, English for every other")},
-    {QStringLiteral("VELMORA_PORTS_DIR"),
-     QStringLiteral("a directory whose entries COM<n> are the whole\n"
-                    "port mapping (instead of the fixed device blocks)")},
-    {QStringLiteral("VELMORA_CONFIG"),
-     QStringLiteral("the settings file to use instead of\n/etc/velmora/velmora.conf")},
-};
+Rows ExitCodes() {
+    return {
+        {QStringLiteral("0"), QStringLiteral("the window was closed, or help or version shown")},
+        {QStringLiteral("2"), QStringLiteral("a wrong command line")},
+    };
+}
 
-// The console's own options; every option of the console is declared here.
-struct Options {
-    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
-                            QStringLiteral("show this text and exit")};
-    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
-                               QStringLiteral("show the program's version and exit")};
-
-    void AddTo(QCommandLineParser& parser) const {
-        // Qt's options are long options with one dash.
-        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.setApplicationDescription(QStringLiteral(
-            "The console for the controller of a motorised flat-panel satellite antenna:\n"
-            "choose the product and the serial port on the Status page, open the link, then\n"
-            "watch the antenna's live state and command it. The satellite catalogue is\n"
-            "./satinfo.ini in the working directory."));
-        parser.addOption(help);
-        parser.addOption(version);
-        for (const auto& [name, takesValue] : kQtOptions) {
-            QCommandLineOption option(QString::fromLatin1(name), QString(),
-                                      takesValue ? QStringLiteral("value") : QString());
-            option.setFlags(QCommandLineOption::HiddenFromHelp);
-            parser.addOption(option);
-        }
-    }
-};
+Rows Environment() {
+    return {
+        {QStringLiteral("LC_ALL, LC_MESSAGES, LANG"),
+         QStringLiteral("the first one set chooses the language: Chinese\n"
+                        "for zh_CN, English for every other")},
+        {QStringLiteral("VELMORA_PORTS_DIR"),
+         QStringLiteral("a directory whose entries COM<n> are the whole\n"
+                        "port mapping (instead of the fixed device blocks)")},
+        {QStringLiteral("VELMORA_CONFIG"),
+         QStringLiteral("the settings file to use instead of\n/etc/velmora/velmora.conf")},
+    };
+}
 
 // A titled list of (name, meaning) rows, the meanings in a column after the longest name.
-QString Section(const QString& title, const std::vector<std::pair<QString, QString>>& rows) {
+QString Section(const QString& title, const Rows& rows) {
     qsizetype width = 0;
     for (const auto& row : rows) {
         width = std::max(width, row.first.size() + 4);
@@ -86,39 +63,54 @@ QString Section(const QString& title, const std::vector<std::pair<QString, QStri
 
 }  // namespace
 
-ConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
-    const Options options;
-    QCommandLineParser parser;
-    options.AddTo(parser);
-    if (!parser.parse(arguments)) {
-        return {ConsoleCommandLine::Action::UsageError, parser.errorText()};
+ConsoleCommandLine::ConsoleCommandLine()
+    : help_({QStringLiteral("h"), QStringLiteral("help")},
+            QStringLiteral("show this text and exit")),
+      version_({QStringLiteral("v"), QStringLiteral("version")},
+               QStringLiteral("show the program's version and exit")) {
+    // Qt's options are long options with one dash.
+    parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser_.setApplicationDescription(QStringLiteral(
+        "The console for the controller of a motorised flat-panel satellite antenna:\n"
+        "choose the product and the serial port on the Status page, open the link, then\n"
+        "watch the antenna's live state and command it. The satellite catalogue is\n"
+        "./satinfo.ini in the working directory."));
+    parser_.addOption(help_);
+    parser_.addOption(version_);
+    for (const auto& [name, takesValue] : kQtOptions) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(),
+                                  takesValue ? QStringLiteral("value") : QString());
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser_.addOption(option);
     }
-    if (parser.isSet(options.help)) {
-        return {ConsoleCommandLine::Action::Print, ConsoleHelp()};
-    }
-    if (parser.isSet(options.version)) {
-        return {ConsoleCommandLine::Action::Print,
-                QStringLiteral("velmora %1\n").arg(QLatin1String(kVersion))};
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        return {ConsoleCommandLine::Action::UsageError,
-                QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments()[0])};
-    }
-    return {};
 }
 
-QString ConsoleHelp() {
-    const Options options;
-    QCommandLineParser parser;
-    options.AddTo(parser);
+bool ConsoleCommandLine::Parse(const QStringList& arguments) {
+    error_.clear();
+    if (!parser_.parse(arguments)) {
+        error_ = parser_.errorText();
+        return false;
+    }
+    if (!parser_.positionalArguments().isEmpty()) {
+        error_ = QStringLiteral("Unexpected argument '%1'.").arg(parser_.positionalArguments()[0]);
+        return false;
+    }
+    return true;
+}
+
+QString ConsoleCommandLine::HelpText() const {
     // Without an application object Qt cannot name the program in its usage line.
-    QString text = parser.helpText();
+    QString text = parser_.helpText();
     text = QStringLiteral("Usage: velmora [options]") + text.mid(text.indexOf(QLatin1Char('\n')));
     text += QStringLiteral(
         "\nQt's own options, such as -platform NAME and -style NAME, are passed on to Qt.\n");
-    text += Section(QStringLiteral("Exit status"), kExitCodes);
-    text += Section(QStringLiteral("Environment"), kEnvironment);
+    text += Section(QStringLiteral("Exit status"), ExitCodes());
+    text += Section(QStringLiteral("Environment"), Environment());
     return text;
+}
+
+QString ConsoleCommandLine::VersionText() {
+    return QStringLiteral("velmora %1\n").arg(QLatin1String(kVersion));
 }
 
 }  // namespace velmora

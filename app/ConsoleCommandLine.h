@@ -1,31 +1,45 @@
 #pragma once
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
 
 namespace velmora {
 
-// Bad usage, as for every program of the project.
-inline constexpr int kConsoleUsageExitCode = 2;
+// The console's command line: "velmora [options]". It is parsed before any window or display
+// exists, so that --help, --version and a wrong command line work on a terminal without a
+// display. Qt's own options ("-platform NAME", "-style NAME", ...) are accepted and left for
+// QApplication to take. Every option of the console is declared in the constructor, and the help
+// text's exit codes and environment variables are listed beside it in ConsoleCommandLine.cpp.
+class ConsoleCommandLine {
+public:
+    // Bad usage ends the program with this status.
+    static constexpr int kUsageExitStatus = 2;
 
-// What the console's command line asks for. It is read before any window or display exists, so
-// that --help, --version and a wrong command line work on a terminal without a display.
-struct ConsoleCommandLine {
-    enum class Action {
-        OpenWindow,  // run the console
-        Print,       // print `text` (help or version) on standard output and exit with 0
-        UsageError,  // print `text` (one line) on standard error and exit with 2
-    };
-    Action action = Action::OpenWindow;
-    QString text;
+    ConsoleCommandLine();
+
+    // Parses the program's arguments, the program name first. False on bad usage (an unknown
+    // option, a missing value, an argument that is not an option); ErrorText() says which.
+    bool Parse(const QStringList& arguments);
+    // One line: what is wrong with the command line.
+    QString ErrorText() const { return error_; }
+
+    // What a command line that parsed asks for.
+    bool HelpRequested() const { return parser_.isSet(help_); }
+    bool VersionRequested() const { return parser_.isSet(version_); }
+
+    // The text of --help and of --version, each ending in a newline.
+    QString HelpText() const;
+    static QString VersionText();
+
+    QCommandLineParser& Parser() { return parser_; }
+
+private:
+    QCommandLineParser parser_;
+    QCommandLineOption help_;
+    QCommandLineOption version_;
+    QString error_;
 };
-
-// Parses the console's arguments, the program name first. Qt's own options ("-platform NAME",
-// "-style NAME", ...) are accepted and left for QApplication to take; any other unknown option,
-// and any argument that is not an option, is a usage error.
-ConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments);
-
-// The text of --help, ending in a newline.
-QString ConsoleHelp();
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 
 #include "app/ConsoleCommandLine.h"
 #include "resources/Version.h"
@@ -11,50 +12,53 @@
 namespace velmora {
 namespace {
 
-using Action = ConsoleCommandLine::Action;
+enum class Outcome { OpenWindow, Help, Version, UsageError };
 
-TEST(ConsoleCommandLineTest, ActionsAndMessages) {
+TEST(ConsoleCommandLineTest, OutcomesAndMessages) {
     struct Case {
         QStringList arguments;
-        Action action;
-        QString text;  // the whole text, or for help a part of it
+        Outcome outcome;
+        QString error;
     };
-    const QString version = QStringLiteral("velmora %1\n").arg(QLatin1String(kVersion));
     const Case cases[] = {
-        {{}, Action::OpenWindow, {}},
+        {{}, Outcome::OpenWindow, {}},
         // Qt's own options go on to QApplication.
-        {{"-platform", "offscreen"}, Action::OpenWindow, {}},
-        {{"--style=fusion", "-reverse"}, Action::OpenWindow, {}},
-        {{"--help"}, Action::Print, "Usage: velmora [options]\n"},
-        {{"-h"}, Action::Print, "\nExit status:\n  0 "},
-        {{"--version"}, Action::Print, version},
-        {{"-v"}, Action::Print, version},
-        {{"--bogus"}, Action::UsageError, "Unknown option 'bogus'."},
-        {{"--help=yes"}, Action::UsageError, "Unexpected value after '--help'."},
-        {{"-platform"}, Action::UsageError, "Missing value after '-platform'."},
-        {{"satinfo.ini"}, Action::UsageError, "Unexpected argument 'satinfo.ini'."},
+        {{"-platform", "offscreen"}, Outcome::OpenWindow, {}},
+        {{"--style=fusion", "-reverse"}, Outcome::OpenWindow, {}},
+        {{"--help"}, Outcome::Help, {}},
+        {{"-h"}, Outcome::Help, {}},
+        {{"--version"}, Outcome::Version, {}},
+        {{"-v"}, Outcome::Version, {}},
+        {{"--bogus"}, Outcome::UsageError, "Unknown option 'bogus'."},
+        {{"--help=yes"}, Outcome::UsageError, "Unexpected value after '--help'."},
+        {{"-platform"}, Outcome::UsageError, "Missing value after '-platform'."},
+        {{"satinfo.ini"}, Outcome::UsageError, "Unexpected argument 'satinfo.ini'."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
-        const ConsoleCommandLine parsed =
-            ParseConsoleCommandLine(QStringList{QStringLiteral("velmora")} + c.arguments);
-        EXPECT_EQ(parsed.action, c.action);
-        if (c.action == Action::Print && c.text != version) {
-            EXPECT_TRUE(parsed.text.contains(c.text)) << parsed.text.toStdString();
-        } else {
-            EXPECT_EQ(parsed.text, c.text);
+        ConsoleCommandLine commandLine;
+        const bool parsed = commandLine.Parse(QStringList{QStringLiteral("velmora")} + c.arguments);
+        EXPECT_EQ(parsed, c.outcome != Outcome::UsageError);
+        EXPECT_EQ(commandLine.ErrorText(), c.error);
+        if (parsed) {
+            EXPECT_EQ(commandLine.HelpRequested(), c.outcome == Outcome::Help);
+            EXPECT_EQ(commandLine.VersionRequested(), c.outcome == Outcome::Version);
         }
     }
 }
 
-TEST(ConsoleCommandLineTest, HelpNamesTheEnvironmentAndExitCodes) {
-    const QString help = ConsoleHelp();
-    for (const char* part : {"-h, --help", "-v, --version", "-platform NAME", "LC_MESSAGES",
-                             "VELMORA_PORTS_DIR", "VELMORA_CONFIG", "\n  2 "}) {
+TEST(ConsoleCommandLineTest, HelpNamesTheOptionsEnvironmentAndExitCodes) {
+    const QString help = ConsoleCommandLine().HelpText();
+    EXPECT_TRUE(help.startsWith(QLatin1String("Usage: velmora [options]\n"))) << help.toStdString();
+    for (const char* part :
+         {"-h, --help", "-v, --version", "-platform NAME", "\nExit status:\n  0 ", "\n  2 ",
+          "LC_MESSAGES", "VELMORA_PORTS_DIR", "VELMORA_CONFIG"}) {
         EXPECT_TRUE(help.contains(QLatin1String(part))) << part << "\n" << help.toStdString();
     }
     // The hidden Qt options stay out of the list.
     EXPECT_FALSE(help.contains(QLatin1String("--stylesheet"))) << help.toStdString();
+    EXPECT_EQ(ConsoleCommandLine::VersionText(),
+              QStringLiteral("velmora %1\n").arg(QLatin1String(kVersion)));
 }
 
 // The installed program on a terminal without a display: nothing may need one.
@@ -66,7 +70,7 @@ TEST(ConsoleCommandLineTest, TheProgramAnswersWithoutADisplay) {
         QString err;
     };
     const Case cases[] = {
-        {{"--version"}, 0, QStringLiteral("velmora %1\n").arg(QLatin1String(kVersion)), {}},
+        {{"--version"}, 0, ConsoleCommandLine::VersionText(), {}},
         {{"--bogus"}, 2, {}, "velmora: Unknown option 'bogus'.\nTry 'velmora --help'.\n"},
     };
     for (const Case& c : cases) {
