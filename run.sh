@@ -3,12 +3,16 @@
 #
 #   ./run.sh                 the console on this machine's serial ports
 #   ./run.sh --demo [ARGS]   the console against the antenna simulator, in a demo directory of its
-#                            own with a sample satinfo.ini; ARGS go to the console
+#                            own with a sample satinfo.ini and the demo's maintenance password
+#                            (printed at start); ARGS go to the console
 #
 # VELMORA_ANTSIM_ARGS adds options for the simulator, e.g. "--fault gps@30 --garbage 0.01".
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
+
+# The word whose hash demo/velmora.conf holds; it opens the system calibration dialog in the demo.
+demo_password=orbital
 
 demo=0
 if [[ ${1:-} == --demo ]]; then
@@ -101,9 +105,12 @@ if ((demo)); then
     rm -rf "$workdir"
     mkdir -p "$workdir"
     cp demo/satinfo.ini "$workdir/satinfo.ini"
+    cp demo/velmora.conf "$workdir/velmora.conf"
+    export VELMORA_CONFIG=$workdir/velmora.conf
     if [[ -x $console ]]; then
         ensure_display
         echo "Open COM1 on the Status page to connect to the simulated antenna."
+        echo "The demo's maintenance password (System Setting, System Calibration): $demo_password"
         status=0
         (cd "$workdir" && "$console" "$@") || status=$?
         exit "$status"

@@ -1,19 +1,25 @@
 #include "app/CVelmoraApp.h"
 
+#include <unistd.h>
+
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
+#include <QStringList>
 
 #include <cstdio>
+#include <string>
 
 #include "app/CVelmoraDlg.h"
 #include "app/ConsoleCommandLine.h"
+#include "app/MaintenancePasswordCommand.h"
 #include "resources/StringTable.h"
 
 namespace velmora {
 
 int CVelmoraApp::Run(int argc, char** argv) {
-    // The command line is read before the application object exists: help, version and usage
-    // errors need no display.
+    // The command line is read before the application object exists: help, version, usage errors
+    // and setting the maintenance password need no display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -34,6 +40,12 @@ int CVelmoraApp::Run(int argc, char** argv) {
     // The language is fixed before any window exists: every page reads the loaded table once.
     StringTable::Load(LanguageFromEnvironment());
 
+    const std::string configPath = QFile::encodeName(commandLine.ConfigPath()).toStdString();
+    if (commandLine.SetMaintenancePasswordRequested()) {
+        return MaintenancePasswordCommand(configPath, StringTable::Loaded())
+            .Run(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
+    }
+
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
@@ -43,7 +55,7 @@ int CVelmoraApp::Run(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("com.velmora.console"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
 
-    CVelmoraDlg window;
+    CVelmoraDlg window(configPath);
     window.show();
     return QApplication::exec();
 }

@@ -16,6 +16,7 @@
 #include "app/ConsoleStatusSink.h"
 #include "pages/About.h"
 #include "pages/CAboutDlg.h"
+#include "pages/CSysCalibration.h"
 #include "pages/PageSupport.h"
 #include "pages/Tabpage1.h"
 #include "pages/Tabpage2.h"
@@ -62,10 +63,12 @@ QLabel* MakePane(Pane pane, QWidget* parent) {
 
 }  // namespace
 
-CVelmoraDlg::CVelmoraDlg(QWidget* parent)
+CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
     : QWidget(parent),
       icon_(QStringLiteral(":/velmora/velmora.png")),
       serialOwner_([this](const StatusFrame& block) { OnRxFrame(block); }),
+      maintenancePassword_(configPath),
+      calibrationDialog_(std::make_unique<CSysCalibration>(*this, this)),
       tabControl_(std::make_unique<QTabBar>(this)),
       pageArea_(std::make_unique<QFrame>(this)),
       statusBar_(std::make_unique<QStatusBar>(this)) {
@@ -170,6 +173,31 @@ void CVelmoraDlg::CatalogueChanged() {
     OnCatalogueChanged();
 }
 
+void CVelmoraDlg::RequestCalibration() {
+    QMetaObject::invokeMethod(this, &CVelmoraDlg::OnOpenCalibration, Qt::QueuedConnection);
+}
+
+bool CVelmoraDlg::MaintenancePasswordSet() {
+    return maintenancePassword_.IsSet();
+}
+
+PasswordVerdict CVelmoraDlg::CheckMaintenancePassword(const std::string& typed) {
+    switch (maintenancePassword_.Verify(typed)) {
+        case MaintenancePassword::Verdict::Accepted:
+            return PasswordVerdict::Accepted;
+        case MaintenancePassword::Verdict::Refused:
+            return PasswordVerdict::Refused;
+        case MaintenancePassword::Verdict::NotSet:
+            break;
+    }
+    return PasswordVerdict::NotSet;
+}
+
+void CVelmoraDlg::OnOpenCalibration() {
+    // The result is not needed: the dialog has sent its command, or nothing, when it returns.
+    calibrationDialog_->exec();
+}
+
 void CVelmoraDlg::OnRxFrame(const StatusFrame& block) {
     if (closing_ || !ValidateFrame(block)) {
         return;
@@ -258,6 +286,10 @@ QWidget* CVelmoraDlg::Page(PageIndex index) const {
 
 Tabpage1& CVelmoraDlg::StatusPage() {
     return *statusPage_;
+}
+
+CSysCalibration& CVelmoraDlg::CalibrationDialog() {
+    return *calibrationDialog_;
 }
 
 Tabpage5& CVelmoraDlg::AlarmPage() {

@@ -10,6 +10,7 @@
 
 #include "app/FieldControlTable.h"
 #include "app/GuiSerialOwner.h"
+#include "app/MaintenancePassword.h"
 #include "catalogue/SatelliteCatalogue.h"
 #include "pages/PageHost.h"
 #include "protocol/StatusDecoder.h"
@@ -25,6 +26,7 @@ class QTabBar;
 namespace velmora {
 
 class About;
+class CSysCalibration;
 class ConsoleStatusSink;
 class Tabpage1;
 class Tabpage2;
@@ -39,8 +41,11 @@ class CVelmoraDlg : public QWidget, public PageHost {
     Q_OBJECT
 
 public:
-    // Builds the window with the Status page shown, fills the port and product lists.
-    explicit CVelmoraDlg(QWidget* parent = nullptr);
+    // Builds the window with the Status page shown, fills the port and product lists. The
+    // maintenance password is checked against the configuration file at `configPath`.
+    explicit CVelmoraDlg(
+        const std::string& configPath = MaintenancePassword::ConfigPathFromEnvironment(),
+        QWidget* parent = nullptr);
     // Closes the serial link first, dropping frames that are still handed off, so that no frame
     // reaches a page that is already gone; then the pages go, and the SerialPort object last.
     ~CVelmoraDlg() override;
@@ -53,6 +58,9 @@ public:
     void ReturnToStatus() override;
     void SendStop(QWidget* messageOwner) override;
     void CatalogueChanged() override;
+    void RequestCalibration() override;
+    bool MaintenancePasswordSet() override;
+    PasswordVerdict CheckMaintenancePassword(const std::string& typed) override;
 
     // A block handed off by the serial link: dropped silently unless ValidateFrame accepts it.
     void OnRxFrame(const StatusFrame& block);
@@ -79,15 +87,21 @@ public:
     QWidget* Page(PageIndex index) const;
     Tabpage1& StatusPage();
     Tabpage5& AlarmPage();
+    CSysCalibration& CalibrationDialog();
     QTabBar& TabControl();
     QAction& AboutAction();
 
 private:
+    // The password was accepted: runs the calibration dialog modally.
+    void OnOpenCalibration();
+
     // Members in the order of construction; destruction runs backwards, so the link goes last.
     QIcon icon_;
     // Declared before the link, so that it still serves the link's last Close.
     GuiSerialOwner serialOwner_;
     SerialPort serial_;
+    MaintenancePassword maintenancePassword_;
+    std::unique_ptr<CSysCalibration> calibrationDialog_;
     std::unique_ptr<QTabBar> tabControl_;
     std::unique_ptr<QFrame> pageArea_;
     std::unique_ptr<QStatusBar> statusBar_;

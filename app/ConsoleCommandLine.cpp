@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/MaintenancePassword.h"
 #include "resources/Version.h"
 
 namespace velmora {
@@ -27,7 +28,10 @@ using Rows = std::vector<std::pair<QString, QString>>;
 
 Rows ExitCodes() {
     return {
-        {QStringLiteral("0"), QStringLiteral("the window was closed, or help or version shown")},
+        {QStringLiteral("0"),
+         QStringLiteral("the window was closed, help or version shown, or the maintenance\n"
+                        "password set")},
+        {QStringLiteral("1"), QStringLiteral("the maintenance password could not be set")},
         {QStringLiteral("2"), QStringLiteral("a wrong command line")},
     };
 }
@@ -41,7 +45,8 @@ Rows Environment() {
          QStringLiteral("a directory whose entries COM<n> are the whole\n"
                         "port mapping (instead of the fixed device blocks)")},
         {QStringLiteral("VELMORA_CONFIG"),
-         QStringLiteral("the settings file to use instead of\n/etc/velmora/velmora.conf")},
+         QStringLiteral("the settings file to use instead of\n/etc/velmora/velmora.conf "
+                        "(--config comes first)")},
     };
 }
 
@@ -67,7 +72,15 @@ ConsoleCommandLine::ConsoleCommandLine()
     : help_({QStringLiteral("h"), QStringLiteral("help")},
             QStringLiteral("show this text and exit")),
       version_({QStringLiteral("v"), QStringLiteral("version")},
-               QStringLiteral("show the program's version and exit")) {
+               QStringLiteral("show the program's version and exit")),
+      setPassword_(QStringLiteral("set-maintenance-password"),
+                   QStringLiteral("ask for a new maintenance password (twice, without echo, on "
+                                  "a terminal; otherwise one line of standard input) and store "
+                                  "its hash in the settings file")),
+      config_(QStringLiteral("config"),
+              QStringLiteral("the settings file instead of $VELMORA_CONFIG or "
+                             "/etc/velmora/velmora.conf"),
+              QStringLiteral("PATH")) {
     // Qt's options are long options with one dash.
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser_.setApplicationDescription(QStringLiteral(
@@ -77,6 +90,8 @@ ConsoleCommandLine::ConsoleCommandLine()
         "./satinfo.ini in the working directory."));
     parser_.addOption(help_);
     parser_.addOption(version_);
+    parser_.addOption(setPassword_);
+    parser_.addOption(config_);
     for (const auto& [name, takesValue] : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(name), QString(),
                                   takesValue ? QStringLiteral("value") : QString());
@@ -95,7 +110,18 @@ bool ConsoleCommandLine::Parse(const QStringList& arguments) {
         error_ = QStringLiteral("Unexpected argument '%1'.").arg(parser_.positionalArguments()[0]);
         return false;
     }
+    if (parser_.isSet(config_) && parser_.value(config_).isEmpty()) {
+        error_ = QStringLiteral("Empty value for '--config'.");
+        return false;
+    }
     return true;
+}
+
+QString ConsoleCommandLine::ConfigPath() const {
+    if (parser_.isSet(config_)) {
+        return parser_.value(config_);
+    }
+    return QString::fromStdString(MaintenancePassword::ConfigPathFromEnvironment());
 }
 
 QString ConsoleCommandLine::HelpText() const {

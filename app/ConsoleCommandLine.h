@@ -7,7 +7,9 @@
 
 namespace velmora {
 
-// The console's command line: "velmora [options]". It is parsed before any window or display
+// The console's command line: "velmora [options]"; with --set-maintenance-password it stores a
+// new maintenance password instead of opening the window, and --config PATH names the
+// configuration file for both. It is parsed before any window or display
 // exists, so that --help, --version and a wrong command line work on a terminal without a
 // display. Qt's own options ("-platform NAME", "-style NAME", ...) are accepted and left for
 // QApplication to take. Every option of the console is declared in the constructor, and the help
@@ -28,6 +30,10 @@ public:
     // What a command line that parsed asks for.
     bool HelpRequested() const { return parser_.isSet(help_); }
     bool VersionRequested() const { return parser_.isSet(version_); }
+    bool SetMaintenancePasswordRequested() const { return parser_.isSet(setPassword_); }
+    // The configuration file: --config when given, otherwise $VELMORA_CONFIG, otherwise
+    // /etc/velmora/velmora.conf.
+    QString ConfigPath() const;
 
     // The text of --help and of --version, each ending in a newline.
     QString HelpText() const;
@@ -39,6 +45,8 @@ private:
     QCommandLineParser parser_;
     QCommandLineOption help_;
     QCommandLineOption version_;
+    QCommandLineOption setPassword_;
+    QCommandLineOption config_;
     QString error_;
 };
 

@@ -135,7 +135,8 @@ int AtomicFile::Read(const std::string& path, std::string& bytes) {
     }
 }
 
-int AtomicFile::Replace(const std::string& path, const std::string& bytes) {
+int AtomicFile::Replace(const std::string& path, const std::string& bytes,
+                        std::optional<mode_t> mode) {
     std::string target;
     if (const int error = ResolveLinks(path, target); error != 0) {
         return error;
@@ -148,7 +149,9 @@ int AtomicFile::Replace(const std::string& path, const std::string& bytes) {
     if (exists && !S_ISREG(original.st_mode)) {
         return S_ISDIR(original.st_mode) ? EISDIR : EINVAL;
     }
-    const mode_t mode = exists ? (original.st_mode & 07777) : (0666 & ~CurrentUmask());
+    const mode_t newMode = mode.has_value() ? (*mode & 07777)
+                           : exists         ? (original.st_mode & 07777)
+                                            : (0666 & ~CurrentUmask());
 
     const std::size_t slash = target.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
@@ -159,7 +162,7 @@ int AtomicFile::Replace(const std::string& path, const std::string& bytes) {
     if (file.get() < 0) {
         return errno;
     }
-    int error = FillTemporary(file, bytes, mode, exists ? &original : nullptr);
+    int error = FillTemporary(file, bytes, newMode, exists ? &original : nullptr);
     if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
         error = errno;
     }

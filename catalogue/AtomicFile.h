@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace velmora {
@@ -25,8 +28,10 @@ public:
     // stays a link. A missing file is created with mode 0666 less the umask. Returns 0, or the
     // errno value of the step that failed; then the file is as it was and no temporary file is
     // left behind. A writable file in a directory that does not allow new files cannot be
-    // replaced (EACCES).
-    static int Replace(const std::string& path, const std::string& bytes);
+    // replaced (EACCES). A `mode` given (permission bits, e.g. 0644) is the new file's mode in
+    // every case, whatever the old file's mode and the umask.
+    static int Replace(const std::string& path, const std::string& bytes,
+                       std::optional<mode_t> mode = std::nullopt);
 };
 
 }  // namespace velmora

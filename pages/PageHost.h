@@ -11,6 +11,13 @@ class SerialPort;
 class SerialPortOwner;
 class SatelliteCatalogue;
 
+// The answer to a typed maintenance password.
+enum class PasswordVerdict {
+    Accepted,
+    Refused,
+    NotSet,  // no usable password is configured on this computer: no word can be right
+};
+
 // What the pages need from the window that hosts them: its serial link, its satellite names and
 // catalogue, and the page switching. The main window implements it; page tests use a double.
 // Every call is made on the GUI thread.
@@ -43,6 +50,15 @@ public:
     // The satellite editor changed the catalogue: the Search page reloads its lists (and with them
     // SatelliteNames) before this returns.
     virtual void CatalogueChanged() = 0;
+
+    // The password was accepted: the calibration dialog runs once the caller's own handling is
+    // over (the request is queued, not run at once).
+    virtual void RequestCalibration() = 0;
+
+    // Whether a maintenance password is configured that typed words can be checked against.
+    virtual bool MaintenancePasswordSet() = 0;
+    // Checks a typed maintenance password, already trimmed; UTF-8.
+    virtual PasswordVerdict CheckMaintenancePassword(const std::string& typed) = 0;
 };
 
 }  // namespace velmora

@@ -42,6 +42,10 @@ bool ShowsMnemonics(const QWidget* control) {
 
 }  // namespace
 
+bool InWindowOf(const QWidget* root, const QWidget* control) {
+    return control->window() == root->window();
+}
+
 void SetControlId(QWidget* control, int id) {
     control->setProperty(kControlIdProperty, id);
 }
@@ -53,7 +57,7 @@ int ControlId(const QWidget* control) {
 
 QWidget* FindControl(const QWidget* root, int id) {
     for (QWidget* child : root->findChildren<QWidget*>()) {
-        if (ControlId(child) == id) {
+        if (ControlId(child) == id && InWindowOf(root, child)) {
             return child;
         }
     }
@@ -103,7 +107,8 @@ void SetCaptions(QWidget* root, std::initializer_list<int> ids) {
 }
 
 void SetAccessibleNames(QWidget* root) {
-    const QList<QWidget*> controls = root->findChildren<QWidget*>();
+    QList<QWidget*> controls = root->findChildren<QWidget*>();
+    controls.removeIf([root](const QWidget* control) { return !InWindowOf(root, control); });
     for (QWidget* control : controls) {
         if (!control->accessibleName().isEmpty()) {
             continue;

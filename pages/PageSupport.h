@@ -17,7 +17,11 @@ void SetControlId(QWidget* control, int id);
 // The control's id; 0 when it has none.
 int ControlId(const QWidget* control);
 
-// The descendant of `root` whose controlId is `id`; nullptr when there is none.
+// Whether `control`, a descendant of `root`, is shown in root's window: the controls of a dialog
+// that a page owns are the dialog's, not the page's.
+bool InWindowOf(const QWidget* root, const QWidget* control);
+
+// The descendant of `root` in root's window whose controlId is `id`; nullptr when there is none.
 QWidget* FindControl(const QWidget* root, int id);
 template <typename T>
 T* FindControl(const QWidget* root, int id) {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <ctime>
 #include <optional>
 #include <string_view>
 
+#include "protocol/LeadingNumber.h"
 #include "protocol/Polarization.h"
 #include "protocol/ReportCodes.h"
 #include "protocol/WorkingState.h"
@@ -57,69 +57,10 @@ std::string ToUtf8(std::string_view bytes) {
     return ascii ? std::string(bytes) : GbkToUtf8Lossy(bytes);
 }
 
-bool IsLeadingSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-// The length of the decimal number at the start of `text`: sign, digits with an optional point
-// and fraction (at least one digit), then an exponent only when digits follow it. 0 when none.
-std::size_t LeadingNumberLength(std::string_view text) {
-    const auto digitsFrom = [&text](std::size_t i) {
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            ++i;
-        }
-        return i;
-    };
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        ++i;
-    }
-    const std::size_t integerEnd = digitsFrom(i);
-    std::size_t digits = integerEnd - i;
-    i = integerEnd;
-    if (i < text.size() && text[i] == '.') {
-        const std::size_t fractionEnd = digitsFrom(i + 1);
-        digits += fractionEnd - (i + 1);
-        i = fractionEnd;
-    }
-    if (digits == 0) {
-        return 0;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-            ++j;
-        }
-        const std::size_t exponentEnd = digitsFrom(j);
-        if (exponentEnd > j) {
-            i = exponentEnd;
-        }
-    }
-    return i;
-}
-
 // The bar position of a signal text: its leading number times 100, truncated toward zero, held to
 // the range of int so that a huge exponent cannot overflow.
 int SignalBarPosition(std::string_view text) {
-    std::string_view number = text.substr(0, LeadingNumberLength(text));
-    if (number.empty()) {
-        return 0;
-    }
-    const bool negative = number.front() == '-';
-    if (number.front() == '+' || negative) {
-        number.remove_prefix(1);
-    }
-    double value = 0.0;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // from_chars leaves the value alone then: a negative exponent underflowed to 0, a positive
-        // one overflowed.
-        const std::size_t exponent = number.find_first_of("eE");
-        const bool underflow = exponent != std::string_view::npos && exponent + 1 < number.size() &&
-                               number[exponent + 1] == '-';
-        value = underflow ? 0.0 : HUGE_VAL;
-    }
-    const double scaled = (negative ? -value : value) * 100.0;
+    const double scaled = LeadingNumber(text) * 100.0;
     if (scaled >= static_cast<double>(INT_MAX)) {
         return INT_MAX;
     }
@@ -151,7 +92,7 @@ public:
     // Text positions 7 to 12 without leading white space; trailing characters stay.
     std::string_view RawAngleText() const {
         std::string_view angle = RawField(kValueOffset, kValueLength);
-        while (!angle.empty() && IsLeadingSpace(angle.front())) {
+        while (!angle.empty() && IsAsciiSpace(angle.front())) {
             angle.remove_prefix(1);
         }
         return angle;

@@ -227,6 +227,23 @@ constexpr StringEntry kEntries[] = {
     {5004, "最近事件", "Last event"},
     {5005, "信号电平指示条", "Signal level bar"},
     {5006, "Velmora 标志", "Velmora logo"},
+    // The maintenance password on a computer where none is set.
+    {5100, "本机尚未设置维护密码，无法进行系统标定。请管理员在终端中运行以下命令设置维护密码：\nsudo velmora --set-maintenance-password", "No maintenance password is set on this computer, so system calibration is not available. An administrator sets one by running this command in a terminal:\nsudo velmora --set-maintenance-password"},
+    // Names for assistive technology of the Settings page's controls without a caption.
+    {5101, "经度方向", "Longitude hemisphere"},
+    {5102, "纬度方向", "Latitude hemisphere"},
+    {5103, "补偿角", "Compensation angles"},
+    // The command line: velmora --set-maintenance-password [--config PATH].
+    {5110, "新的维护密码：", "New maintenance password: "},
+    {5111, "再次输入新的维护密码：", "Repeat the new maintenance password: "},
+    {5112, "两次输入的密码不一致，维护密码未更改。", "The two entries differ; the maintenance password is unchanged."},
+    {5113, "未输入密码，维护密码未更改。", "No password was given; the maintenance password is unchanged."},
+    {5114, "维护密码最长 256 字节，不能包含控制字符，首尾不能是空白；维护密码未更改。", "A maintenance password is at most 256 bytes long, holds no control characters and neither begins nor ends with white space; the maintenance password is unchanged."},
+    {5115, "无法读取配置文件 ", "Cannot read the configuration file "},
+    {5116, "无法写入配置文件 ", "Cannot write the configuration file "},
+    {5117, "无法生成密码散列：", "Cannot make the password hash: "},
+    {5118, "维护密码已保存到 ", "Maintenance password set in "},
+    {5119, "无法读取密码：", "Cannot read the password: "},
 };
 // clang-format on
 

@@ -64,6 +64,12 @@ public:
             onCatalogueChanged();
         }
     }
+    void RequestCalibration() override { ++calibrationRequests; }
+    bool MaintenancePasswordSet() override { return passwordVerdict != PasswordVerdict::NotSet; }
+    PasswordVerdict CheckMaintenancePassword(const std::string& typed) override {
+        checkedPasswords.push_back(typed);
+        return passwordVerdict;
+    }
 
     void HandOffFrame(StatusFrame) override {}
     void ReportError(const std::string& text) override {
@@ -88,6 +94,10 @@ public:
     int returnCount = 0;
     int stopCount = 0;
     QWidget* stopOwner = nullptr;
+    int calibrationRequests = 0;
+    // What CheckMaintenancePassword answers, and the words it was asked about.
+    PasswordVerdict passwordVerdict = PasswordVerdict::Refused;
+    std::vector<std::string> checkedPasswords;
     std::function<void()> onCatalogueChanged;
 
 private:

@@ -1,18 +1,13 @@
 #include "protocol/CommandFrame.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/support/DecimalCommaLocale.h"
 #include "tests/support/WorkedSearch.h"
 
 namespace velmora {
@@ -183,26 +178,20 @@ TEST(CommandFrame, NumberFieldsAreFixedWidth) {
 // The console runs under the operator's locale; a locale with a decimal comma must not change a
 // byte on the wire. The German locale is compiled for the test from the system's locale sources.
 TEST(CommandFrame, NumbersIgnoreTheLocalesDecimalComma) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("velmora-locale-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string compile =
-        "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    if (std::system(compile.c_str()) != 0) {
-        std::filesystem::remove_all(dir);
-        GTEST_SKIP() << "localedef cannot build de_DE here";
+    std::string localeText;
+    CommandFrame location;
+    CommandFrame angle;
+    std::string zeroFilled;
+    {
+        const testing::DecimalCommaLocale german;
+        if (!german.active()) {
+            GTEST_SKIP() << "localedef cannot build de_DE here";
+        }
+        localeText = testing::DecimalCommaLocale::OneAndAHalf();
+        location = BuildSetLocation(true, 116.4, true, 39.9);
+        angle = BuildCompensation(CommandCode::SetElevationOffset, 5);
+        zeroFilled = ZeroFilledNumber(950, 3, 8);
     }
-    setenv("LOCPATH", dir.c_str(), 1);
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-    const std::string localeText = probe;
-    const CommandFrame location = BuildSetLocation(true, 116.4, true, 39.9);
-    const CommandFrame angle = BuildCompensation(CommandCode::SetElevationOffset, 5);
-    const std::string zeroFilled = ZeroFilledNumber(950, 3, 8);
-    std::setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
-    std::filesystem::remove_all(dir);
 
     ASSERT_EQ(localeText, "1,5");  // the locale really writes a comma
     EXPECT_EQ(Field(location, 8, 13), "E116.40N39.90");

@@ -1,0 +1,79 @@
+#include "pages/CSysCalibration.h"
+
+#include <QShowEvent>
+
+#include "pages/MessageBoxes.h"
+#include "pages/PageHost.h"
+#include "pages/PageSupport.h"
+#include "protocol/LeadingNumber.h"
+#include "serial/SerialPort.h"
+#include "ui_CSysCalibration.h"
+
+namespace velmora {
+namespace {
+
+constexpr int kStringWarningCaption = 3004;
+constexpr int kStringInvalidAngle = 3075;
+constexpr int kStringConfirmChange = 3076;
+
+}  // namespace
+
+CSysCalibration::CSysCalibration(PageHost& host, QWidget* parent)
+    : QDialog(parent), host_(host), ui_(std::make_unique<Ui::CSysCalibration>()) {
+    ui_->setupUi(this);
+    ui_->azimuthRadio->setChecked(true);
+    SetCaptions(this, {1165, 1005, 1006, 1007, 1166, 1167, 1168});
+    SetAccessibleNames(this);
+    connect(ui_->okButton, &QPushButton::clicked, this, &CSysCalibration::OnOK);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+CSysCalibration::~CSysCalibration() = default;
+
+void CSysCalibration::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // A window restored by the window system is the same showing.
+    if (event->spontaneous()) {
+        return;
+    }
+    ui_->azimuthRadio->setChecked(true);
+    ui_->angleField->setText(QString());
+    ui_->angleField->setFocus();
+    sent_ = false;
+}
+
+void CSysCalibration::OnOK() {
+    if (sent_) {
+        return;
+    }
+    if (!RequireOpenPort(host_, this)) {
+        return;
+    }
+    // The range test is on the typed value; the frame rounds it to two decimals.
+    const double angle = LeadingNumber(ui_->angleField->text().trimmed().toStdString());
+    if (!(angle >= kMinimumAngle && angle <= kMaximumAngle)) {
+        ShowError(this, kStringInvalidAngle);
+        return;
+    }
+    if (ShowMessage(this, kStringConfirmChange, kStringWarningCaption, MessageIcon::Warning,
+                    MessageButtons::OkCancel) != MessageAnswer::Ok) {
+        reject();
+        return;
+    }
+    const CommandFrame frame = BuildCompensation(SelectedAxis(), angle);
+    host_.Serial().WriteToPort(frame.data(), frame.size());
+    sent_ = true;
+    accept();
+}
+
+CommandCode CSysCalibration::SelectedAxis() const {
+    if (ui_->elevationRadio->isChecked()) {
+        return CommandCode::SetElevationOffset;
+    }
+    if (ui_->polarizationRadio->isChecked()) {
+        return CommandCode::SetPolarizationOffset;
+    }
+    return CommandCode::SetAzimuthOffset;
+}
+
+}  // namespace velmora

@@ -1,0 +1,312 @@
+#include "pages/Tabpage4.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pages/CNewEditCtrl.h"
+#include "pages/CPasswdDlg.h"
+#include "pages/PageSupport.h"
+#include "resources/StringTable.h"
+#include "tests/pages/TestConsoleWindow.h"
+#include "tests/support/DecimalCommaLocale.h"
+#include "tests/support/FakeAntennaPort.h"
+#include "tests/support/ModalDialogs.h"
+
+namespace velmora {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing::FakeAntennaPort;
+using testing::MessageRecorder;
+using testing::PortsDirectory;
+using testing::TestConsoleWindow;
+
+constexpr unsigned kComNumber = 4;
+constexpr std::size_t kLocationFrameSize = 22;
+constexpr std::size_t kSimpleFrameSize = 10;
+
+// A frame summed here independently of the frame builders: header, LEN, CODE, payload, sum.
+Bytes Frame(std::uint8_t code, const std::string& payload) {
+    Bytes frame = {'$', 't', 'a', 'v', 'i', 'x', static_cast<std::uint8_t>(payload.size() + 1),
+                   code};
+    for (const char c : payload) {
+        frame.push_back(static_cast<std::uint8_t>(c));
+    }
+    unsigned sum = 0;
+    for (std::size_t i = 6; i < frame.size(); ++i) {
+        sum += frame[i];
+    }
+    frame.push_back(static_cast<std::uint8_t>(sum));
+    return frame;
+}
+
+Bytes LocationFrame(const std::string& payload) {
+    return Frame(0x90, payload);
+}
+
+class SettingsPageTest : public ::testing::Test {
+protected:
+    void SetUp() override { StringTable::Load(Language::Chinese); }
+    void TearDown() override { StringTable::Load(Language::English); }
+
+    void CreatePage(bool openPort = true) {
+        if (openPort) {
+            ASSERT_TRUE(console_.OpenPort(kComNumber));
+        }
+        page_ = std::make_unique<Tabpage4>(console_);
+    }
+
+    template <typename T>
+    T* Control(int id) {
+        return testing::ExpectControl<T>(page_.get(), id);
+    }
+    void Click(int id) { QTest::mouseClick(Control<QAbstractButton>(id), Qt::LeftButton); }
+    void SetLocation(const char* longitude, int east, const char* latitude, int north) {
+        Control<QLineEdit>(1147)->setText(QString::fromUtf8(longitude));
+        Control<QComboBox>(1019)->setCurrentIndex(east);
+        Control<QLineEdit>(1026)->setText(QString::fromUtf8(latitude));
+        Control<QComboBox>(1020)->setCurrentIndex(north);
+    }
+
+    PortsDirectory ports_;
+    FakeAntennaPort antenna_{ports_, kComNumber};
+    MessageRecorder messages_;
+    TestConsoleWindow console_;
+    std::unique_ptr<Tabpage4> page_;
+};
+
+QStringList Items(const QComboBox& list) {
+    QStringList items;
+    for (int i = 0; i < list.count(); ++i) {
+        items << list.itemText(i);
+    }
+    return items;
+}
+
+TEST_F(SettingsPageTest, StartsEastAndNorthWithEmptyFieldsInBothLanguages) {
+    const struct {
+        Language language;
+        QStringList longitudes;
+        QStringList latitudes;
+    } cases[] = {
+        {Language::Chinese, {"东经", "西经"}, {"北纬", "南纬"}},
+        {Language::English, {"East LONG", "West LONG"}, {"North LAT", "South LAT"}},
+    };
+    for (const auto& c : cases) {
+        StringTable::Load(c.language);
+        CreatePage(false);
+        EXPECT_EQ(Items(*Control<QComboBox>(1019)), c.longitudes);
+        EXPECT_EQ(Items(*Control<QComboBox>(1020)), c.latitudes);
+        EXPECT_EQ(Control<QComboBox>(1019)->currentIndex(), 0);
+        EXPECT_EQ(Control<QComboBox>(1020)->currentIndex(), 0);
+        EXPECT_NE(qobject_cast<CNewEditCtrl*>(Control<QLineEdit>(1147)), nullptr);
+        EXPECT_NE(qobject_cast<CNewEditCtrl*>(Control<QLineEdit>(1026)), nullptr);
+        for (const int id : {1147, 1026, 1034, 1035, 1037, 1425, 1036}) {
+            EXPECT_TRUE(Control<QLineEdit>(id)->text().isEmpty()) << id;
+        }
+        // The antenna's readings; heading and roll are plain fields that nothing reads.
+        for (const int id : {1034, 1035, 1037}) {
+            EXPECT_TRUE(Control<QLineEdit>(id)->isReadOnly()) << id;
+        }
+        EXPECT_TRUE(Control<QPushButton>(2006)->isEnabled());
+        EXPECT_TRUE(Control<QPushButton>(2007)->isEnabled());
+        // The satellite editor's place, captioned.
+        EXPECT_EQ(Control<QGroupBox>(1407)->title(),
+                  QString::fromStdString(StringTable::Text(1407, c.language)));
+        for (const int id : {1403, 1404, 1405, 1406, 1400, 1401, 1402, 1413, 1414, 1415, 1416, 1417,
+                             1170, 1421, 2006, 2007}) {
+            EXPECT_EQ(Caption(Control<QWidget>(id)),
+                      QString::fromStdString(StringTable::Text(id, c.language)))
+                << id;
+        }
+        for (QWidget* control : page_->findChildren<QWidget*>()) {
+            const bool isControl =
+                qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
+                qobject_cast<QComboBox*>(control) || qobject_cast<QLabel*>(control) ||
+                qobject_cast<QGroupBox*>(control);
+            if (isControl && control->window() == page_.get()) {
+                EXPECT_FALSE(control->accessibleName().isEmpty())
+                    << control->objectName().toStdString();
+            }
+        }
+    }
+    StringTable::Load(Language::English);
+    CreatePage(false);
+    EXPECT_EQ(Control<QLineEdit>(1147)->accessibleName(), "Local LONG");
+    EXPECT_EQ(Control<QComboBox>(1019)->accessibleName(), "Longitude hemisphere");
+    EXPECT_EQ(Control<QLineEdit>(1034)->accessibleName(), "Azimuth compensation");
+    EXPECT_EQ(Control<QLineEdit>(1425)->accessibleName(), "Yaw");
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(SettingsPageTest, LocationIsSentZeroFilledAndTheStatusPageShown) {
+    CreatePage();
+    const struct {
+        const char* longitude;
+        int west;
+        const char* latitude;
+        int south;
+        const char* payload;
+    } cases[] = {
+        {"105.5", 0, "39.9", 0, "E105.50N39.90"}, {"  105.5  ", 0, " 39.9\t", 0, "E105.50N39.90"},
+        {"116.4", 1, "39.9", 1, "W116.40S39.90"}, {"0.1", 0, "0.1", 0, "E000.10N00.10"},
+        {"180", 0, "90", 0, "E180.00N90.00"},     {"179.999", 0, "9.99", 0, "E180.00N09.99"},
+        {"12.", 0, "1.25", 1, "E012.00S01.25"},   {"5.5", 1, "39.9", 0, "W005.50N39.90"},
+        {"55.5", 0, "45", 0, "E055.50N45.00"},    {"9.999", 0, "89.999", 0, "E010.00N90.00"},
+    };
+    int returns = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.longitude) + " / " + c.latitude);
+        SetLocation(c.longitude, c.west, c.latitude, c.south);
+        Click(1406);
+        EXPECT_EQ(antenna_.Read(kLocationFrameSize), LocationFrame(c.payload));
+        EXPECT_EQ(console_.returnCount, ++returns);
+        // The typed values stay for the operator's return.
+        EXPECT_EQ(Control<QLineEdit>(1147)->text(), QString::fromUtf8(c.longitude));
+        EXPECT_EQ(Control<QLineEdit>(1026)->text(), QString::fromUtf8(c.latitude));
+    }
+    EXPECT_TRUE(antenna_.NothingWritten());
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(SettingsPageTest, LocationOutsideItsRangeIsRefusedBeforeAnythingIsSent) {
+    CreatePage();
+    const struct {
+        const char* longitude;
+        const char* latitude;
+        int message;
+    } cases[] = {
+        {"0", "39.9", 3022},       {"0.05", "39.9", 3022}, {"180.01", "39.9", 3022},
+        {"", "39.9", 3022},        {"   ", "39.9", 3022},  {".", "39.9", 3022},
+        {"-5", "39.9", 3022},      {"abc", "39.9", 3022},  {"0", "", 3022},
+        {"105.5", "90.004", 3023}, {"105.5", "", 3023},    {"105.5", "  ", 3023},
+        {"105.5", "0.05", 3023},   {"105.5", "-1", 3023},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.longitude) + " / " + c.latitude);
+        messages_.messages.clear();
+        SetLocation(c.longitude, 0, c.latitude, 0);
+        Click(1406);
+        ASSERT_EQ(messages_.TextIds(), std::vector<int>{c.message});
+        EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Error);
+        EXPECT_EQ(messages_.messages[0].caption, "错误");
+        EXPECT_EQ(Control<QLineEdit>(1147)->text(), QString::fromUtf8(c.longitude));
+        EXPECT_EQ(Control<QLineEdit>(1026)->text(), QString::fromUtf8(c.latitude));
+    }
+    EXPECT_EQ(console_.returnCount, 0);
+    EXPECT_TRUE(antenna_.NothingWritten());
+}
+
+TEST_F(SettingsPageTest, TypedNumbersIgnoreTheLocalesDecimalComma) {
+    CreatePage();
+    QTest::keyClicks(Control<QLineEdit>(1147), "105,5.5");  // the comma is not typed
+    QTest::keyClicks(Control<QLineEdit>(1026), "39.9");
+    EXPECT_EQ(Control<QLineEdit>(1147)->text(), "1055.5");
+    SetLocation("105.5", 0, "39.9", 0);
+    {
+        const testing::DecimalCommaLocale german;
+        if (!german.active()) {
+            GTEST_SKIP() << "localedef cannot build de_DE here";
+        }
+        ASSERT_EQ(testing::DecimalCommaLocale::OneAndAHalf(), "1,5");
+        Click(1406);
+    }
+    EXPECT_EQ(antenna_.Read(kLocationFrameSize), LocationFrame("E105.50N39.90"));
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(SettingsPageTest, EveryCommandButtonNeedsTheOpenPort) {
+    CreatePage(false);
+    // Invalid fields too: the port is checked before the fields are looked at.
+    SetLocation("", 0, "500", 0);
+    for (const int id : {1406, 1421, 1401, 1402, 2006, 2007}) {
+        messages_.messages.clear();
+        Click(id);
+        ASSERT_EQ(messages_.TextIds(), std::vector<int>{3005}) << id;
+        EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Error) << id;
+    }
+    EXPECT_EQ(console_.returnCount, 0);
+    EXPECT_TRUE(console_.checkedPasswords.empty());
+    EXPECT_TRUE(antenna_.NothingWritten());
+}
+
+TEST_F(SettingsPageTest, CompassCalibrationIsSentAtOnce) {
+    CreatePage();
+    Click(1401);
+    EXPECT_EQ(antenna_.Read(kSimpleFrameSize),
+              (Bytes{'$', 't', 'a', 'v', 'i', 'x', 0x02, 0x94, 0xAA, 0x40}));
+    Click(1402);
+    EXPECT_EQ(antenna_.Read(kSimpleFrameSize),
+              (Bytes{'$', 't', 'a', 'v', 'i', 'x', 0x02, 0x95, 0xAA, 0x41}));
+    EXPECT_TRUE(messages_.messages.empty());
+    EXPECT_TRUE(antenna_.NothingWritten());
+}
+
+TEST_F(SettingsPageTest, CompassSwitchWarnsThenSendsHoweverTheWarningCloses) {
+    CreatePage();
+    const struct {
+        int button;
+        int warning;
+        MessageAnswer answer;  // Cancel: the box's close button
+        Bytes frame;
+    } cases[] = {
+        {2006, 3028, MessageAnswer::Ok, {'$', 't', 'a', 'v', 'i', 'x', 0x02, 0x98, 0xAA, 0x44}},
+        {2006, 3028, MessageAnswer::Cancel, {'$', 't', 'a', 'v', 'i', 'x', 0x02, 0x98, 0xAA, 0x44}},
+        {2007, 3029, MessageAnswer::Ok, {'$', 't', 'a', 'v', 'i', 'x', 0x02, 0x99, 0xAA, 0x45}},
+        {2007, 3029, MessageAnswer::Cancel, {'$', 't', 'a', 'v', 'i', 'x', 0x02, 0x99, 0xAA, 0x45}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        std::vector<MessageRequest> shown;
+        bool writtenWhileShown = true;
+        SetMessageInterceptor([&](const MessageRequest& request) {
+            shown.push_back(request);
+            writtenWhileShown = !antenna_.NothingWritten(std::chrono::milliseconds(100));
+            return c.answer;
+        });
+        Click(c.button);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].textId, c.warning);
+        EXPECT_EQ(shown[0].caption, "警告");
+        EXPECT_EQ(shown[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(shown[0].buttons, MessageButtons::Ok);
+        EXPECT_FALSE(writtenWhileShown);
+        EXPECT_EQ(antenna_.Read(kSimpleFrameSize), c.frame);
+    }
+    EXPECT_TRUE(antenna_.NothingWritten());
+}
+
+TEST_F(SettingsPageTest, SystemCalibrationShowsThePasswordDialog) {
+    CreatePage();
+    bool shown = false;
+    testing::WhenShown<CPasswdDlg>([&](CPasswdDlg& dialog) {
+        shown = dialog.isModal() && &dialog == &page_->PasswordDialog();
+        dialog.reject();
+    });
+    Click(1421);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(page_->PasswordDialog().isVisible());
+    EXPECT_EQ(console_.calibrationRequests, 0);
+    EXPECT_TRUE(antenna_.NothingWritten());
+}
+
+TEST_F(SettingsPageTest, ReturnGoesToTheStatusPage) {
+    CreatePage(false);
+    Click(1400);
+    EXPECT_EQ(console_.returnCount, 1);
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+}  // namespace
+}  // namespace velmora
