@@ -1,5 +1,6 @@
 #include "app/MaintenancePasswordCommand.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <termios.h>
@@ -71,17 +72,27 @@ private:
 
 enum class LineStatus { Read, EndOfInput, Interrupted, Failed };
 
-// Reads one line (without its LF) byte by byte, so that nothing after it is consumed.
-LineStatus ReadLine(int fd, Secret& line, int& error) {
+// Reads one line (without its LF) byte by byte, so that nothing after it is consumed. With
+// `waitMask`, the signals that end a prompt are blocked except while waiting for input, so that
+// one arriving between two reads still ends the wait.
+LineStatus ReadLine(int fd, Secret& line, const sigset_t* waitMask, int& error) {
     bool any = false;
     for (;;) {
+        if (pendingSignal != 0) {
+            return LineStatus::Interrupted;
+        }
+        pollfd ready{fd, POLLIN, 0};
+        if (ppoll(&ready, 1, nullptr, waitMask) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = errno;
+            return LineStatus::Failed;
+        }
         char c = 0;
         const ssize_t count = ::read(fd, &c, 1);
         if (count < 0) {
-            if (errno == EINTR) {
-                if (pendingSignal != 0) {
-                    return LineStatus::Interrupted;
-                }
+            if (errno == EINTR || errno == EAGAIN) {
                 continue;
             }
             error = errno;
@@ -112,11 +123,18 @@ void WriteText(int fd, std::string_view text) {
 }
 
 // Switches the terminal's echo off (the line end is still echoed) and catches the signals that
-// would otherwise leave it off; both are undone when the guard goes.
+// would otherwise leave it off; they are blocked but while waiting for input (WaitMask). All is
+// undone when the guard goes.
 class QuietTerminal {
 public:
     explicit QuietTerminal(int fd) : fd_(fd) {
         pendingSignal = 0;
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int number : kEndingSignals) {
+            sigaddset(&ending, number);
+        }
+        sigprocmask(SIG_BLOCK, &ending, &previousMask_);
         struct sigaction action {};
         action.sa_handler = RecordSignal;
         sigemptyset(&action.sa_mask);
@@ -144,9 +162,14 @@ public:
         for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
             sigaction(kEndingSignals[i], &previous_[i], nullptr);
         }
+        // A signal that came after the last wait now takes its own course.
+        sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
     }
     QuietTerminal(const QuietTerminal&) = delete;
     QuietTerminal& operator=(const QuietTerminal&) = delete;
+
+    // The signal mask to wait for input with: the one from before, without the block.
+    const sigset_t* WaitMask() const { return &previousMask_; }
 
 private:
     int fd_;
@@ -154,6 +177,7 @@ private:
     bool restore_ = false;
     struct sigaction previous_[std::size(kEndingSignals)]{};
     struct sigaction previousStop_ {};
+    sigset_t previousMask_{};
 };
 
 bool IsControl(char c) {
@@ -216,14 +240,16 @@ int MaintenancePasswordCommand::Run(int input, int output, int errors) {
     LineStatus status = LineStatus::Read;
     {
         std::optional<QuietTerminal> quiet;
+        const sigset_t* waitMask = nullptr;
         if (terminal) {
             quiet.emplace(input);
+            waitMask = quiet->WaitMask();
             WriteText(errors, texts_.Text(kNewPrompt));
         }
-        status = ReadLine(input, word, readError);
+        status = ReadLine(input, word, waitMask, readError);
         if (terminal && status == LineStatus::Read) {
             WriteText(errors, texts_.Text(kRepeatPrompt));
-            status = ReadLine(input, repeated, readError);
+            status = ReadLine(input, repeated, waitMask, readError);
         }
     }
     if (status == LineStatus::Interrupted) {

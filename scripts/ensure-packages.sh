@@ -6,7 +6,7 @@ VELMORA_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    nlohmann-json3-dev libcrypt-dev libcli11-dev locales
+    nlohmann-json3-dev libcrypt-dev libcli11-dev locales openssl
     fonts-noto-cjk
     xvfb xauth
     dpkg-dev file help2man librsvg2-bin lintian desktop-file-utils appstream
