@@ -17,6 +17,7 @@
 #include "pages/PageSupport.h"
 #include "resources/StringTable.h"
 #include "tests/pages/TestConsoleWindow.h"
+#include "tests/support/CommandBytes.h"
 #include "tests/support/FakeAntennaPort.h"
 
 namespace velmora {
@@ -31,18 +32,9 @@ using testing::TestConsoleWindow;
 constexpr unsigned kComNumber = 6;
 constexpr std::size_t kCompensationFrameSize = 15;
 
-// The 15 bytes of a compensation angle, summed here independently of the frame builder.
+// The 15 bytes of a compensation angle: the sign and five characters.
 Bytes CompensationFrame(std::uint8_t code, const std::string& angle) {
-    Bytes frame = {'$', 't', 'a', 'v', 'i', 'x', 0x07, code, '+'};
-    for (const char c : angle) {
-        frame.push_back(static_cast<std::uint8_t>(c));
-    }
-    unsigned sum = 0;
-    for (std::size_t i = 6; i < frame.size(); ++i) {
-        sum += frame[i];
-    }
-    frame.push_back(static_cast<std::uint8_t>(sum));
-    return frame;
+    return testing::CommandBytes(code, "+" + angle);
 }
 
 class CalibrationDialogTest : public ::testing::Test {

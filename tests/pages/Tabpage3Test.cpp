@@ -18,6 +18,7 @@
 #include "pages/Tabpage3.h"
 #include "resources/StringTable.h"
 #include "tests/pages/TestConsoleWindow.h"
+#include "tests/support/CommandBytes.h"
 #include "tests/support/FakeAntennaPort.h"
 
 namespace velmora {
@@ -32,19 +33,10 @@ using testing::TestConsoleWindow;
 constexpr unsigned kComNumber = 9;
 constexpr std::size_t kMoveFrameSize = 17;
 
-// The 17 bytes of a manual move, summed here independently of the frame builder.
+// The 17 bytes of a manual move: the step angle and the four filler bytes.
 Bytes MoveFrame(std::uint8_t code, const std::string& step) {
-    Bytes frame = {'$', 't', 'a', 'v', 'i', 'x', 0x09, code};
-    for (const char c : step) {
-        frame.push_back(static_cast<std::uint8_t>(c));
-    }
-    frame.insert(frame.end(), 4, kCommandFiller);
-    unsigned sum = 0;
-    for (std::size_t i = 6; i < frame.size(); ++i) {
-        sum += frame[i];
-    }
-    frame.push_back(static_cast<std::uint8_t>(sum));
-    return frame;
+    return testing::CommandBytes(
+        code, step + std::string(kManualMoveFillerCount, static_cast<char>(kCommandFiller)));
 }
 
 class ManualPageTest : public ::testing::Test {

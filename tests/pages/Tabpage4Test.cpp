@@ -19,6 +19,7 @@
 #include "pages/PageSupport.h"
 #include "resources/StringTable.h"
 #include "tests/pages/TestConsoleWindow.h"
+#include "tests/support/CommandBytes.h"
 #include "tests/support/DecimalCommaLocale.h"
 #include "tests/support/FakeAntennaPort.h"
 #include "tests/support/ModalDialogs.h"
@@ -36,23 +37,8 @@ constexpr unsigned kComNumber = 4;
 constexpr std::size_t kLocationFrameSize = 22;
 constexpr std::size_t kSimpleFrameSize = 10;
 
-// A frame summed here independently of the frame builders: header, LEN, CODE, payload, sum.
-Bytes Frame(std::uint8_t code, const std::string& payload) {
-    Bytes frame = {'$', 't', 'a', 'v', 'i', 'x', static_cast<std::uint8_t>(payload.size() + 1),
-                   code};
-    for (const char c : payload) {
-        frame.push_back(static_cast<std::uint8_t>(c));
-    }
-    unsigned sum = 0;
-    for (std::size_t i = 6; i < frame.size(); ++i) {
-        sum += frame[i];
-    }
-    frame.push_back(static_cast<std::uint8_t>(sum));
-    return frame;
-}
-
 Bytes LocationFrame(const std::string& payload) {
-    return Frame(0x90, payload);
+    return testing::CommandBytes(0x90, payload);
 }
 
 class SettingsPageTest : public ::testing::Test {
