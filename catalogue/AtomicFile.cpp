@@ -1,6 +1,8 @@
 #include "catalogue/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/FileDescriptor.h"
@@ -71,6 +74,77 @@ int WriteAll(int fd, const std::string& bytes) {
         done += static_cast<std::size_t>(written);
     }
     return 0;
+}
+
+// A temporary file is ".<name>.tmp-" and six characters of mkostemp. Its writer holds an
+// exclusive flock on it until the rename is done, and the kernel drops that lock when the writer
+// dies, so a temporary file that can be locked is a leftover of a write that will never finish.
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+constexpr std::size_t kTemporaryRandomLength = 6;
+
+std::string TemporaryPrefix(const std::string& base) {
+    return "." + base + std::string(kTemporaryInfix);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the leftovers of killed writes of `base` from the directory. Leftovers of writes still
+// running are locked and stay. Best effort: what cannot be removed is left for a later write.
+void RemoveLeftovers(const std::string& directory, const std::string& base) {
+    DIR* listing = ::opendir(directory.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    const std::string prefix = TemporaryPrefix(base);
+    const int directoryFd = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + kTemporaryRandomLength || !name.starts_with(prefix)) {
+            continue;
+        }
+        FileDescriptor leftover(::openat(
+            directoryFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {};
+        if (leftover.get() < 0 || ::fstat(leftover.get(), &opened) != 0 ||
+            !S_ISREG(opened.st_mode) || ::flock(leftover.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        // Under the lock nobody can start using the file; the name must still be the file locked.
+        struct stat named {};
+        if (::fstatat(directoryFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(named, opened)) {
+            ::unlinkat(directoryFd, entry->d_name, 0);
+        }
+    }
+    ::closedir(listing);
+}
+
+// Creates and locks a new temporary file `temporary` (a mkostemp template, filled in). A cleaner
+// in another process may lock and remove a file between its creation and our lock; then the
+// next name is tried. Returns the descriptor, or -1 with `error` set.
+int CreateLockedTemporary(const std::string& pattern, std::string& temporary, int& error) {
+    constexpr int kAttempts = 8;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        temporary = pattern;
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0) {
+            error = errno;
+            return -1;
+        }
+        struct stat opened {};
+        struct stat named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+            ::lstat(temporary.c_str(), &named) == 0 && SameFile(opened, named)) {
+            return fd;
+        }
+        // The cleaner that holds or held the lock removes the name; a name now taken by another
+        // file is not ours to remove.
+        ::close(fd);
+    }
+    error = EAGAIN;
+    return -1;
 }
 
 // Writes, flushes and closes the temporary file and gives it the final permissions.
@@ -156,13 +230,24 @@ int AtomicFile::Replace(const std::string& path, const std::string& bytes,
     const std::size_t slash = target.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary =
-        (slash == std::string::npos ? std::string() : directory) + "." + base + ".XXXXXX";
-    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    RemoveLeftovers(directory, base);
+    const std::string pattern = (slash == std::string::npos ? std::string() : directory) +
+                                TemporaryPrefix(base) + std::string(kTemporaryRandomLength, 'X');
+    std::string temporary;
+    int error = 0;
+    FileDescriptor file(CreateLockedTemporary(pattern, temporary, error));
     if (file.get() < 0) {
-        return errno;
+        return error;
     }
-    int error = FillTemporary(file, bytes, newMode, exists ? &original : nullptr);
+    // The lock lives with the open file, which this second descriptor keeps open after the
+    // first is closed, until the rename is done.
+    const FileDescriptor lock(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
+    if (lock.get() < 0) {
+        error = errno;
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    error = FillTemporary(file, bytes, newMode, exists ? &original : nullptr);
     if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
         error = errno;
     }

@@ -30,6 +30,9 @@ public:
     // left behind. A writable file in a directory that does not allow new files cannot be
     // replaced (EACCES). A `mode` given (permission bits, e.g. 0644) is the new file's mode in
     // every case, whatever the old file's mode and the umask.
+    // The temporary file is named ".<name>.tmp-" and six random characters. A write that is
+    // killed leaves it behind; the next Replace of the same file removes every such leftover,
+    // but never one of a write still running in another process (it holds a lock on its file).
     static int Replace(const std::string& path, const std::string& bytes,
                        std::optional<mode_t> mode = std::nullopt);
 };

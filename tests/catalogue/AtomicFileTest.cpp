@@ -1,6 +1,8 @@
 #include "catalogue/AtomicFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "catalogue/FileDescriptor.h"
 #include "tests/catalogue/CatalogueTestFiles.h"
 
 namespace velmora {
@@ -80,6 +83,55 @@ TEST_F(AtomicFileTest, ReadsOnlyRegularFiles) {
     WriteBytes(PathOf("file"), binary);
     EXPECT_EQ(AtomicFile::Read(PathOf("file"), bytes), 0);
     EXPECT_EQ(bytes, binary);
+}
+
+// A killed write leaves its temporary file behind; the next write of the same file removes it.
+// Only regular files named exactly as the writer names them are touched.
+TEST_F(AtomicFileTest, NextWriteRemovesLeftoversOfKilledWrites) {
+    const std::string path = PathOf("satinfo.ini");
+    WriteBytes(path, "old");
+    const struct {
+        const char* name;
+        bool removed;
+    } kEntries[] = {
+        {".satinfo.ini.tmp-a1B2c3", true},   {".satinfo.ini.tmp-ZZZZZZ", true},
+        {".satinfo.ini.tmp-abc", false},      // not six characters
+        {".satinfo.ini.tmp-abcdefg", false},  // nor seven
+        {".satinfo.ini.backup", false},      {"satinfo.ini.tmp-a1B2c3", false},
+        {".other.ini.tmp-a1B2c3", false},
+    };
+    for (const auto& entry : kEntries) {
+        WriteBytes(PathOf(entry.name), "half written");
+    }
+    std::filesystem::create_directory(directory_ / ".satinfo.ini.tmp-dir001");
+    std::filesystem::create_symlink("satinfo.ini", directory_ / ".satinfo.ini.tmp-link01");
+
+    EXPECT_EQ(AtomicFile::Replace(path, "new"), 0);
+    EXPECT_EQ(ReadBytes(path), "new");
+    for (const auto& entry : kEntries) {
+        EXPECT_EQ(std::filesystem::exists(directory_ / entry.name), !entry.removed) << entry.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(directory_ / ".satinfo.ini.tmp-dir001"));
+    EXPECT_TRUE(std::filesystem::is_symlink(directory_ / ".satinfo.ini.tmp-link01"));
+}
+
+// A write in progress holds a lock on its temporary file; another writer leaves that file alone
+// and still completes, and removes it once the lock is gone with its owner.
+TEST_F(AtomicFileTest, LeftoverOfARunningWriteStays) {
+    const std::string path = PathOf("satinfo.ini");
+    const std::string running = PathOf(".satinfo.ini.tmp-run001");
+    WriteBytes(running, "being written");
+    {
+        const FileDescriptor writer(::open(running.c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_GE(writer.get(), 0);
+        ASSERT_EQ(::flock(writer.get(), LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(AtomicFile::Replace(path, "first"), 0);
+        EXPECT_EQ(ReadBytes(running), "being written");
+    }
+    EXPECT_EQ(AtomicFile::Replace(path, "second"), 0);
+    EXPECT_FALSE(std::filesystem::exists(running));
+    EXPECT_EQ(ReadBytes(path), "second");
+    EXPECT_EQ(EntryCount(), 1u);
 }
 
 }  // namespace
