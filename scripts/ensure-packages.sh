@@ -10,6 +10,7 @@ VELMORA_PACKAGES=(
     fonts-noto-cjk
     xvfb xauth
     dpkg-dev file help2man librsvg2-bin lintian desktop-file-utils appstream
+    clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()
