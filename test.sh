@@ -28,3 +28,9 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 cmake -S . -B build-tsan "${sanitized[@]}" -DVELMORA_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j "$jobs" --target serial_tests
 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^serial\.'
+
+# Robustness: each fuzz target for a short while from its seeds and scratch corpus, and a short
+# soak of the simulator and the live monitor on a noisy line. The catalogue's crash test is a
+# CTest above. Long runs: see the README.
+scripts/fuzz.sh 15
+scripts/soak.sh 20
