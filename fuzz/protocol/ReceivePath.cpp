@@ -187,7 +187,7 @@ void CheckSequence(int type, const std::vector<Call>& c) {
                 ok = n == 0 || IsFault(c, 0);
                 break;
             case 39:
-                ok = n == 0 || (n == 1 && IsEventLine(c[0])) ||
+                ok = n == 0 || (n == 1 && IsEventLine(c[0], kBlue)) ||
                      (n == 2 && IsEventLine(c[0], kBlue) &&
                       ((IsLog(c[1], kRed) && c[1].text == c[0].text) ||
                        Is(c[1], Kind::Information))) ||
