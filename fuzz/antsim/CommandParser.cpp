@@ -19,31 +19,30 @@ using antsim::CommandParser;
 using antsim::FrameError;
 using antsim::ReceivedFrame;
 
-constexpr std::size_t kLengthOffset = 6;
-constexpr std::size_t kCodeOffset = 7;
-constexpr std::size_t kOverhead = 8;  // "$tavix", LEN and the checksum
-
 // Checks a returned frame; `quiet` is how long the line had been silent when it was returned.
 void CheckFrame(const ReceivedFrame& frame, double quiet) {
     const auto& bytes = frame.bytes;
-    FUZZ_CHECK(bytes.size() > kLengthOffset, "a frame without its length byte");
-    FUZZ_CHECK(std::string_view(reinterpret_cast<const char*>(bytes.data()), 6) == "$tavix",
+    FUZZ_CHECK(bytes.size() > kCommandLengthOffset, "a frame without its length byte");
+    FUZZ_CHECK(std::string_view(reinterpret_cast<const char*>(bytes.data()), kCommandHeaderSize) ==
+                   kCommandHeader,
                "a frame without its header");
-    const std::uint8_t length = bytes[kLengthOffset];
-    FUZZ_CHECK(length >= 1 && length + kOverhead <= kMaxCommandFrameSize,
+    const std::uint8_t length = bytes[kCommandLengthOffset];
+    FUZZ_CHECK(length >= 1 && length + kCommandOverhead <= kMaxCommandFrameSize,
                "a frame with a length no command has");
-    const std::optional<CommandCode> code =
-        bytes.size() > kCodeOffset ? CommandCodeFromByte(bytes[kCodeOffset]) : std::nullopt;
+    const std::optional<CommandCode> code = bytes.size() > kCommandCodeOffset
+                                                ? CommandCodeFromByte(bytes[kCommandCodeOffset])
+                                                : std::nullopt;
     FUZZ_CHECK(frame.code == code, "the code does not match the code byte");
     if (frame.error == FrameError::Incomplete) {
-        FUZZ_CHECK(bytes.size() < length + kOverhead, "a whole frame called incomplete");
+        FUZZ_CHECK(bytes.size() < length + kCommandOverhead, "a whole frame called incomplete");
         FUZZ_CHECK(quiet > CommandParser::kInterByteTimeoutSeconds,
                    "a frame given up while the line was busy");
         FUZZ_CHECK(frame.Payload().empty(), "an incomplete frame with a payload");
         return;
     }
-    FUZZ_CHECK(bytes.size() == length + kOverhead, "a frame longer or shorter than its length");
-    const bool sumMatches = Checksum(&bytes[kLengthOffset], length + 1u) == bytes.back();
+    FUZZ_CHECK(bytes.size() == length + kCommandOverhead,
+               "a frame longer or shorter than its length");
+    const bool sumMatches = Checksum(&bytes[kCommandLengthOffset], length + 1u) == bytes.back();
     FrameError expected = FrameError::None;
     if (!sumMatches) {
         expected = FrameError::Checksum;

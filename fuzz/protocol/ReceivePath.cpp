@@ -210,7 +210,7 @@ void CheckSequence(int type, const std::vector<Call>& c) {
 
 bool HasHeader(const StatusFrame& frame) {
     const std::string text(frame.begin(), frame.end());
-    return std::string_view(text.c_str()).find("#tavix") != std::string_view::npos;
+    return std::string_view(text.c_str()).find(kStatusHeader) != std::string_view::npos;
 }
 
 void DecodeChecked(const StatusFrame& frame, const std::vector<std::string>& names,
@@ -236,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> block;  // the framing as written down: from "#", 16 bytes
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t byte = data[i];
-        if (!block.empty() || byte == '#') {
+        if (!block.empty() || byte == kStatusFrameStart) {
             block.push_back(byte);
         }
         const bool complete = assembler.Feed(byte);
