@@ -1,6 +1,7 @@
 // Benchmarks of the console as an operator runs it:
-// - the CPU the console uses while mixed reports arrive back to back at 115200 baud (the fastest
-//   product), for VELMORA_BENCH_SECONDS seconds (default 60);
+// - the link at line rate (BM_LinkAtLineRate): the console's CPU while mixed reports arrive back to
+//   back at 115200 baud (the fastest product), beside `cat` reading the same stream, and the idle
+//   ticks with the port open;
 // - the time to append a line to the alarm log and select it, with 10 and with 1,000,000 lines.
 
 #include <benchmark/benchmark.h>
@@ -9,18 +10,28 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QPushButton>
-#include <QTimer>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "app/CVelmoraDlg.h"
-#include "pages/MessageBoxes.h"
 #include "pages/CColorListBox.h"
+#include "pages/MessageBoxes.h"
 #include "pages/PageSupport.h"
 #include "pages/Tabpage5.h"
 #include "protocol/StatusFrame.h"
@@ -54,11 +65,14 @@ std::vector<std::vector<std::uint8_t>> MixedReports() {
             ReportFrame(29, "   1.5")};
 }
 
+double Seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
 double ProcessCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
 double ThreadCpuSeconds() {
@@ -67,65 +81,186 @@ double ThreadCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-void BM_ConsoleCpuAtFullLinkRate(benchmark::State& state) {
-    const char* secondsText = std::getenv("VELMORA_BENCH_SECONDS");
-    const int seconds = secondsText != nullptr ? std::max(1, std::atoi(secondsText)) : 60;
-    // 16 bytes of 10 bits (start, 8 data, stop) each at 115200 baud.
-    const auto framePeriod = std::chrono::nanoseconds(1'000'000'000LL * 160 / 115200);
+// User plus system clock ticks of this whole process (fields 14 and 15 of its stat line).
+long ProcessCpuTicks() {
+    std::ifstream stat("/proc/self/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14 || index == 15) {
+            ticks += std::stol(field);
+        }
+    }
+    return ticks;
+}
+
+int SecondsFromEnvironment(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr ? std::max(1, std::atoi(text)) : fallback;
+}
+
+// Writes the mixed reports into `antenna` back to back at the full 115200-baud rate for
+// `seconds`, on a thread of its own. Its CPU is not the console's and is counted apart.
+class LineRateWriter {
+public:
+    LineRateWriter(testing::FakeAntennaPort& antenna, int seconds, std::function<void()> finished) {
+        thread_ = std::thread([this, &antenna, seconds, finished = std::move(finished)] {
+            // 16 bytes of 10 bits (start, 8 data, stop) each at 115200 baud.
+            const auto framePeriod = std::chrono::nanoseconds(1'000'000'000LL * 160 / 115200);
+            const auto reports = MixedReports();
+            const double mine = ThreadCpuSeconds();
+            auto next = std::chrono::steady_clock::now();
+            const auto end = next + std::chrono::seconds(seconds);
+            for (std::size_t i = 0; next < end; ++i) {
+                antenna.Write(reports[i % reports.size()]);
+                ++frames_;
+                next += framePeriod;
+                std::this_thread::sleep_until(next);
+            }
+            cpuSeconds_ = ThreadCpuSeconds() - mine;
+            finished();
+        });
+    }
+    ~LineRateWriter() { Join(); }
+
+    void Join() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    long frames() const { return frames_.load(); }
+    // Valid after Join.
+    double cpuSeconds() const { return cpuSeconds_; }
+
+private:
+    std::atomic<long> frames_{0};
+    double cpuSeconds_ = 0;
+    std::thread thread_;
+};
+
+// Runs the GUI thread's event loop, as the console's own does, until `quit` is called from any
+// thread.
+void RunEventLoopUntil(const std::function<void(std::function<void()>)>& start) {
+    QEventLoop loop;
+    start([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+    loop.exec();
+}
+
+// The floor: `cat` reading the same stream from the same kind of device. Returns its CPU seconds.
+double CatCpuSeconds(testing::FakeAntennaPort& antenna, int seconds) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string device = antenna.slaveName();
+    char cat[] = "cat";
+    char* arguments[] = {cat, device.data(), nullptr};
+    pid_t child = -1;
+    const int spawned = posix_spawnp(&child, "cat", &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    // cat's first read may come after the first frames; the device queues them meanwhile.
+    {
+        LineRateWriter writer(antenna, seconds, [] {});
+    }
+    kill(child, SIGTERM);
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) {
+        return -1;
+    }
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+// The console's link as an operator sees it, in one run, side by side:
+// - cpu_percent: the whole console process (GUI thread, monitor thread, everything but the fake
+//   antenna's writer) while mixed reports arrive at 720 frames/s for VELMORA_BENCH_SECONDS (60);
+// - cat_cpu_percent: `cat` reading the same stream from a pseudo-terminal for as long, the floor;
+// - idle_ticks: clock ticks of the whole console process with the port open and nothing
+//   arriving, for VELMORA_BENCH_IDLE_SECONDS (10); idle_wakeups counts the monitor thread's.
+// `prepare` may set the window up further (open views) before the port is opened.
+void RunLinkBenchmark(benchmark::State& state, const std::function<void(CVelmoraDlg&)>& prepare) {
+    const int seconds = SecondsFromEnvironment("VELMORA_BENCH_SECONDS", 60);
+    const int idleSeconds = SecondsFromEnvironment("VELMORA_BENCH_IDLE_SECONDS", 10);
 
     StringTable::Load(Language::Chinese);
     testing::PortsDirectory ports;
     testing::FakeAntennaPort antenna(ports, 1);
+    testing::FakeAntennaPort floorPort(ports, 2);
     CVelmoraDlg window;
     window.show();
+    prepare(window);
+    auto* ports1001 = FindControl<QComboBox>(window.Page(PageIndex::Status), 1001);
+    ports1001->setCurrentIndex(ports1001->findText(QStringLiteral("COM1")));
     FindControl<QComboBox>(window.Page(PageIndex::Status), 1022)->setCurrentIndex(1);
     FindControl<QPushButton>(window.Page(PageIndex::Status), 1123)->click();
     if (!window.Serial().IsOpen()) {
         state.SkipWithError("the pseudo-terminal did not open");
         return;
     }
-    const auto reports = MixedReports();
     CColorListBox& log = window.AlarmPage().AlarmLog();
 
     for (auto _ : state) {
-        QEventLoop loop;
-        std::atomic<long> framesSent{0};
-        double writerCpu = 0;
         const double cpuBefore = ProcessCpuSeconds();
         const double guiBefore = ThreadCpuSeconds();
+        const std::uint64_t bytesBefore = window.Serial().Counters().bytesRead;
         const auto start = std::chrono::steady_clock::now();
-        std::thread writer([&] {
-            const double mine = ThreadCpuSeconds();
-            auto next = std::chrono::steady_clock::now();
-            const auto end = next + std::chrono::seconds(seconds);
-            for (std::size_t i = 0; next < end; ++i) {
-                antenna.Write(reports[i % reports.size()]);
-                ++framesSent;
-                next += framePeriod;
-                std::this_thread::sleep_until(next);
-            }
-            writerCpu = ThreadCpuSeconds() - mine;
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        std::unique_ptr<LineRateWriter> writer;
+        RunEventLoopUntil([&](std::function<void()> quit) {
+            writer = std::make_unique<LineRateWriter>(antenna, seconds, quit);
         });
-        // The GUI thread sleeps in its event loop as the console's own does.
-        loop.exec();
-        writer.join();
+        writer->Join();
         // Let the last frames through before the clock stops.
-        QTimer::singleShot(200, &loop, &QEventLoop::quit);
-        loop.exec();
+        RunEventLoopUntil([](std::function<void()> quit) {
+            std::thread([quit] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                quit();
+            }).detach();
+        });
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double consoleCpu = ProcessCpuSeconds() - cpuBefore - writerCpu;
+        const double consoleCpu = ProcessCpuSeconds() - cpuBefore - writer->cpuSeconds();
+        const long frames = writer->frames();
+        const std::uint64_t bytes = window.Serial().Counters().bytesRead - bytesBefore;
+
+        // Idle with the port open: the GUI thread waits in its event loop, the monitor thread in
+        // its poll; a sleeping helper thread ends the wait.
+        const long ticksBefore = ProcessCpuTicks();
+        const std::uint64_t wakeUpsBefore = window.Serial().Counters().wakeUps;
+        RunEventLoopUntil([idleSeconds](std::function<void()> quit) {
+            std::thread([quit, idleSeconds] {
+                std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+                quit();
+            }).detach();
+        });
+        const long idleTicks = ProcessCpuTicks() - ticksBefore;
+        const std::uint64_t idleWakeUps = window.Serial().Counters().wakeUps - wakeUpsBefore;
+
+        const double catCpu = CatCpuSeconds(floorPort, seconds);
+
         state.counters["cpu_percent"] = 100.0 * consoleCpu / wall;
-        // The part of it spent on the GUI thread (validation, decoding, drawing); the rest is the
+        state.counters["cat_cpu_percent"] = catCpu < 0 ? -1 : 100.0 * catCpu / seconds;
+        state.counters["idle_ticks"] = static_cast<double>(idleTicks);
+        state.counters["idle_wakeups"] = static_cast<double>(idleWakeUps);
+        // The part spent on the GUI thread (validation, decoding, drawing); the rest is mostly the
         // monitor thread.
         state.counters["gui_cpu_percent"] = 100.0 * (ThreadCpuSeconds() - guiBefore) / wall;
-        state.counters["frames_per_s"] = static_cast<double>(framesSent.load()) / wall;
+        state.counters["frames_per_s"] = static_cast<double>(frames) / wall;
+        state.counters["frames_lost"] =
+            static_cast<double>(frames) - static_cast<double>(bytes) / kStatusFrameSize;
         state.counters["log_lines"] = log.Count();
     }
     window.Serial().Close();
 }
-BENCHMARK(BM_ConsoleCpuAtFullLinkRate)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_LinkAtLineRate(benchmark::State& state) {
+    RunLinkBenchmark(state, [](CVelmoraDlg&) {});
+}
+BENCHMARK(BM_LinkAtLineRate)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_AlarmLogAppendAndSelect(benchmark::State& state) {
     CColorListBox list;
