@@ -7,9 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -121,7 +123,11 @@ struct SerialPort::Impl {
     // The monitor thread's copy of the request it is writing, so that the port lock is not held
     // while a slow device drains it.
     std::vector<std::uint8_t> transfer;
+    // What one read takes from the driver: its whole input queue.
+    std::array<std::uint8_t, 4096> received{};
     termios lineSettings{};
+    // The line as Open was asked for it, for the time the driver needs to send a request.
+    LineSettings line;
     SerialPortOwner* owner = nullptr;
     std::uint32_t portNumber = 0;
     std::vector<std::uint8_t> writeBuffer;
@@ -131,6 +137,7 @@ struct SerialPort::Impl {
     std::atomic<std::uint64_t> wakeUps{0};
     std::atomic<std::uint64_t> writesServed{0};
     std::atomic<std::uint64_t> bytesRead{0};
+    std::atomic<std::uint64_t> bytesWritten{0};
 
     // The receive framing. It is never reset, so a block cut by a close is completed by the first
     // bytes after the next open. Only the monitor thread touches it, and one monitor thread ends
@@ -304,8 +311,10 @@ struct SerialPort::Impl {
                             writeBuffer.begin() + std::min(length, writeBuffer.size()));
         }
         writesServed.fetch_add(1, std::memory_order_relaxed);
-        // Bytes received but not yet read are discarded along with anything still unsent.
-        tcflush(device, TCIOFLUSH);
+        // Only bytes received but not yet read are discarded. Output still queued belongs to the
+        // previous command, which must reach the antenna whole: a cut frame would make it take the
+        // head of this one as its tail.
+        tcflush(device, TCIFLUSH);
         std::size_t done = 0;
         while (done < transfer.size()) {
             const ssize_t written = write(device, transfer.data() + done, transfer.size() - done);
@@ -325,6 +334,46 @@ struct SerialPort::Impl {
             FailWrite(kStepWrite, written < 0 ? errno : EIO);
             return;
         }
+        WaitUntilSent();
+        bytesWritten.fetch_add(transfer.size(), std::memory_order_relaxed);
+    }
+
+    // Waits until the driver's output queue is empty, so that the request has left the driver
+    // before the next wake-up is served. A blocking tcdrain() would do this but cannot be woken by
+    // the shutdown event, so Close could hang behind a stuck device. Instead the queue is asked
+    // with TIOCOUTQ, and between two looks the thread sleeps on the shutdown event for about the
+    // time the line needs to send what is left: a shutdown ends the wait at once, and a 36-byte
+    // command costs a few wake-ups. A queue that does not shrink for kStalledOutput is given up
+    // (the bytes stay queued; nothing discards output).
+    void WaitUntilSent() {
+        constexpr auto kStalledOutput = std::chrono::seconds(2);
+        int queued = 0;
+        int before = -1;
+        auto lastProgress = std::chrono::steady_clock::now();
+        while (ioctl(device, TIOCOUTQ, &queued) == 0 && queued > 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (queued != before) {
+                before = queued;
+                lastProgress = now;
+            } else if (now - lastProgress > kStalledOutput) {
+                return;
+            }
+            pollfd shutdown{shutdownEvent, POLLIN, 0};
+            if (poll(&shutdown, 1, LineMilliseconds(queued)) > 0) {
+                return;
+            }
+        }
+    }
+
+    // The time the line needs for `bytes` characters, in whole milliseconds, at least 1 and at
+    // most 100 so that a stalled queue is looked at again soon.
+    int LineMilliseconds(int bytes) const {
+        const long bitsPerCharacter = 1 + static_cast<long>(line.dataBits) +
+                                      (line.parity == Parity::None ? 0 : 1) +
+                                      (line.stopBits == StopBits::One ? 1 : 2);
+        const long baud = line.baudRate > 0 ? static_cast<long>(line.baudRate) : 9600;
+        const long milliseconds = (bytes * bitsPerCharacter * 1000 + baud - 1) / baud;
+        return static_cast<int>(std::clamp(milliseconds, 1L, 100L));
     }
 
     // Waits until the device is ready for `readiness` (POLLIN or POLLOUT). False when the transfer
@@ -357,14 +406,15 @@ struct SerialPort::Impl {
         }
     }
 
-    // Reads every byte the driver holds, one per read, and feeds them to the framing.
+    // Reads every byte the driver holds, as many as it has in one read, and feeds them to the
+    // framing one at a time. Bytes read ahead of a hand-off are still fed in order; a shutdown
+    // between two bytes drops the rest, as the purge of the next Open would.
     void Drain() {
         for (;;) {
             if (shutdownSignalled.load()) {
                 return;
             }
             int queued = 0;
-            std::uint8_t byte = 0;
             ssize_t got = 0;
             int readError = 0;
             bool queryFailed = false;
@@ -374,16 +424,16 @@ struct SerialPort::Impl {
                     readError = errno;
                     queryFailed = true;
                 } else if (queued > 0) {
-                    got = read(device, &byte, 1);
+                    got = read(device, received.data(),
+                               std::min(received.size(), static_cast<std::size_t>(queued)));
                     readError = got < 0 ? errno : 0;
                 }
             }
             if (readError == 0 && queued <= 0) {
                 return;
             }
-            if (got == 1) {
-                bytesRead.fetch_add(1, std::memory_order_relaxed);
-                Frame(byte);
+            if (got > 0) {
+                Feed(static_cast<std::size_t>(got));
                 continue;
             }
             if (readError == EINTR) {
@@ -405,12 +455,20 @@ struct SerialPort::Impl {
         }
     }
 
-    void Frame(std::uint8_t byte) {
-        if (!assembler.Feed(byte)) {
-            return;
+    // Feeds the first `count` bytes of `received` to the framing, handing off each block as it is
+    // completed.
+    void Feed(std::size_t count) {
+        std::size_t counted = 0;
+        std::size_t next = 0;
+        while (next < count && !shutdownSignalled.load()) {
+            if (assembler.Feed(received[next++])) {
+                bytesRead.fetch_add(next - counted, std::memory_order_relaxed);
+                counted = next;
+                // The port lock is not held here: the owner may call WriteToPort while it decodes.
+                owner->HandOffFrame(assembler.block());
+            }
         }
-        // The port lock is not held here: the owner may call WriteToPort while it decodes.
-        owner->HandOffFrame(assembler.block());
+        bytesRead.fetch_add(next - counted, std::memory_order_relaxed);
     }
 };
 
@@ -442,6 +500,7 @@ bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, const LineSet
         port.writeBuffer.assign(line.writeBufferSize, 0);
         port.portNumber = portNumber;
         port.eventMask = line.eventMask;
+        port.line = line;
 
         if (port.device >= 0) {
             CloseTerminal(port.device);
@@ -458,7 +517,7 @@ bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, const LineSet
             return false;
         }
         report = port.Configure(line);
-        tcflush(port.device, TCIOFLUSH);
+        tcflush(port.device, TCIFLUSH);
     }
     // Shown without the lock: the owner's box runs its own event loop, from which a page may call
     // WriteToPort.
@@ -478,10 +537,11 @@ bool SerialPort::StartMonitor() {
     }
     // The monitor starts from an empty device. Purging here rather than on the new thread means
     // that every byte received after StartMonitor returns is read.
-    tcflush(port.device, TCIOFLUSH);
+    tcflush(port.device, TCIFLUSH);
     port.wakeUps.store(0);
     port.writesServed.store(0);
     port.bytesRead.store(0);
+    port.bytesWritten.store(0);
     port.monitorAlive.store(true);
     try {
         port.monitorThread = std::thread([&port] { port.MonitorLoop(); });
@@ -531,7 +591,8 @@ void SerialPort::WriteToPort(const std::uint8_t* bytes, std::size_t length) {
 }
 
 SerialPortCounters SerialPort::Counters() const {
-    return {impl_->wakeUps.load(), impl_->writesServed.load(), impl_->bytesRead.load()};
+    return {impl_->wakeUps.load(), impl_->writesServed.load(), impl_->bytesRead.load(),
+            impl_->bytesWritten.load()};
 }
 
 }  // namespace velmora

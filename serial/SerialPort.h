@@ -44,6 +44,7 @@ struct SerialPortCounters {
     std::uint64_t wakeUps = 0;       // returns from the wait on shutdown, write request and device
     std::uint64_t writesServed = 0;  // write requests taken from the write buffer
     std::uint64_t bytesRead = 0;     // bytes read from the device and fed to the framing
+    std::uint64_t bytesWritten = 0;  // bytes of served requests that have left the driver
 };
 
 // The console's one link to the antenna controller, with its monitor thread.
@@ -80,10 +81,11 @@ public:
     bool IsOpen() const;
 
     // Copies `length` bytes as the one pending write request and wakes the monitor thread, which
-    // purges the device (bytes received but not yet read are discarded) and writes them. Returns
-    // at once, also while an earlier write is in progress. A request made before the monitor thread
-    // has taken the previous one replaces it. A request longer than the write-buffer size, or made
-    // while the port is closed, is dropped.
+    // purges the device's input (bytes received but not yet read are discarded; output is never
+    // discarded), writes them and waits until they have left the driver. Returns at once, also
+    // while an earlier write is in progress. A request made before the monitor thread has taken
+    // the previous one replaces it; one it has taken is written whole, whatever comes after. A
+    // request longer than the write-buffer size, or made while the port is closed, is dropped.
     void WriteToPort(const std::uint8_t* bytes, std::size_t length);
 
     // Any thread.

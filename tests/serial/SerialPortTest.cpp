@@ -80,8 +80,8 @@ protected:
     // Opens the port and asks for a write larger than the pseudo-terminal can buffer, which keeps
     // the monitor thread inside its write service until the test reads; returns once the first
     // bytes of it have arrived.
+    static constexpr std::size_t kLarge = 1 << 20;
     void StartALargeWrite() {
-        constexpr std::size_t kLarge = 1 << 20;
         ASSERT_TRUE(OpenAsConsole(port_, owner_, kPort, kEventRxChar, kLarge));
         ASSERT_TRUE(port_.StartMonitor());
         const Bytes large(kLarge, 0);
@@ -165,6 +165,9 @@ TEST_F(SerialPortTest, WriteIsPrecededByAPurgeOfReceivedBytes) {
     const Bytes written =
         antenna_->ReadUntil([&](const Bytes& bytes) { return EndsWith(bytes, command); });
     ASSERT_TRUE(EndsWith(written, command));
+    // The purge took the received half block only: the large write arrived whole before the
+    // command.
+    EXPECT_EQ(written.size(), kLarge + command.size());
 
     const StatusFrame next = Block(
         "#tavix\x17"
@@ -174,6 +177,31 @@ TEST_F(SerialPortTest, WriteIsPrecededByAPurgeOfReceivedBytes) {
     port_.Close();
     EXPECT_EQ(owner_.State().frames, std::vector<StatusFrame>{next});
     EXPECT_EQ(port_.Counters().writesServed, 2u);
+}
+
+TEST_F(SerialPortTest, ATakenRequestReachesAPeerThatDoesNotReadWholeAndBeforeTheNext) {
+    // The first request is larger than the peer's read buffer, so its tail still waits in the
+    // device when the second is served: a purge of the output there would cut it.
+    constexpr std::size_t kFirst = 6000;
+    ASSERT_TRUE(OpenAsConsole(port_, owner_, kPort, kEventRxChar | kEventCts, kFirst));
+    ASSERT_TRUE(port_.StartMonitor());
+    Bytes first(kFirst);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        first[i] = static_cast<std::uint8_t>(i % 251);
+    }
+    port_.WriteToPort(first.data(), first.size());
+    ASSERT_TRUE(
+        owner_.WaitFor([&](const OwnerState&) { return port_.Counters().writesServed == 1; }));
+
+    const Bytes second = ToBytes("$tavix\x03\x82\x85");
+    port_.WriteToPort(second.data(), second.size());
+    ASSERT_TRUE(owner_.WaitFor([&](const OwnerState&) {
+        return port_.Counters().bytesWritten == first.size() + second.size();
+    }));
+    EXPECT_EQ(antenna_->Read(first.size() + second.size()), Concat({first, second}));
+    EXPECT_EQ(port_.Counters().writesServed, 2u);
+    port_.Close();
+    EXPECT_TRUE(owner_.State().reports.empty());
 }
 
 TEST_F(SerialPortTest, ASecondRequestBeforeTheThreadWakesReplacesTheFirst) {
