@@ -251,10 +251,16 @@ void CVelmoraDlg::FillPortList() {
 
 void CVelmoraDlg::ShowPaneText(Pane pane, const QString& text, Rgb colour) {
     QLabel& label = PaneLabel(pane);
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, QColor(colour.red, colour.green, colour.blue));
-    label.setPalette(palette);
-    label.setText(text);
+    const QColor shown(colour.red, colour.green, colour.blue);
+    // An unchanged palette or text would still be laid out and drawn again.
+    if (label.palette().color(QPalette::WindowText) != shown) {
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::WindowText, shown);
+        label.setPalette(palette);
+    }
+    if (label.text() != text) {
+        label.setText(text);
+    }
     (pane == Pane::Lock ? lockPaneText_ : eventPaneText_) = text;
 }
 

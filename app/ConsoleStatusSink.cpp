@@ -1,9 +1,12 @@
 #include "app/ConsoleStatusSink.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/CVelmoraDlg.h"
 #include "app/FieldControlTable.h"
@@ -14,8 +17,23 @@
 #include "pages/Tabpage5.h"
 
 namespace velmora {
+namespace {
 
-ConsoleStatusSink::ConsoleStatusSink(CVelmoraDlg& window) : window_(window) {}
+// One frame of the screen, in whole milliseconds; 60 Hz where the screen does not say.
+int DisplayFrameMilliseconds() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double rate =
+        screen != nullptr && screen->refreshRate() >= 1 ? screen->refreshRate() : 60;
+    return std::max(1, static_cast<int>(std::lround(1000.0 / rate)));
+}
+
+}  // namespace
+
+ConsoleStatusSink::ConsoleStatusSink(CVelmoraDlg& window) : window_(window) {
+    flushTimer_.setSingleShot(true);
+    flushTimer_.setInterval(DisplayFrameMilliseconds());
+    QObject::connect(&flushTimer_, &QTimer::timeout, [this] { Flush(); });
+}
 
 QWidget* ConsoleStatusSink::Control(int page, int controlId) {
     QPointer<QWidget>& cached = controls_[{page, controlId}];
@@ -27,45 +45,96 @@ QWidget* ConsoleStatusSink::Control(int page, int controlId) {
     return cached.data();
 }
 
-void ConsoleStatusSink::SetField(AntennaField field, const std::string& text) {
-    const QString shown = QString::fromStdString(text);
-    for (const FieldControl& control : ControlsOfField(field)) {
-        if (auto* edit = qobject_cast<QLineEdit*>(
-                Control(static_cast<int>(control.page), control.controlId))) {
-            edit->setText(shown);
-        }
+void ConsoleStatusSink::Schedule() {
+    if (!flushTimer_.isActive()) {
+        flushTimer_.start();
     }
+}
+
+void ConsoleStatusSink::SetField(AntennaField field, const std::string& text) {
+    fields_[static_cast<std::size_t>(field)] = text;
+    Schedule();
 }
 
 void ConsoleStatusSink::SetSignalBar(int position) {
-    QProgressBar& bar = window_.StatusPage().SignalBar();
-    // A progress bar ignores values outside its range; the bar shows them as empty or full.
-    bar.setValue(std::clamp(position, bar.minimum(), bar.maximum()));
+    signalBar_ = position;
+    Schedule();
 }
 
 void ConsoleStatusSink::ShowPaneText(Pane pane, const std::string& text, Rgb colour) {
-    window_.ShowPaneText(pane, QString::fromStdString(text), colour);
+    (pane == Pane::Lock ? lockPane_ : eventPane_) = PaneChange{text, colour};
+    Schedule();
 }
 
 void ConsoleStatusSink::AddLogLine(const std::string& text, Rgb colour) {
-    CColorListBox& log = window_.AlarmPage().AlarmLog();
-    log.AddColoredString(QString::fromStdString(text), colour.ToColorRef());
-    log.SelectRow(log.Count() - 1);
+    logLines_.push_back(LogLine{text, colour});
+    Schedule();
 }
 
 void ConsoleStatusSink::SetCompassEnabled(bool enabled) {
-    const int settings = static_cast<int>(PageIndex::Settings);
-    if (QWidget* enable = Control(settings, kCompassEnableButton)) {
-        enable->setEnabled(!enabled);
-    }
-    if (QWidget* disable = Control(settings, kCompassDisableButton)) {
-        disable->setEnabled(enabled);
-    }
+    compassEnabled_ = enabled;
+    Schedule();
 }
 
 void ConsoleStatusSink::ShowInformation(const std::string& text, const std::string& caption) {
+    // The operator reads the box against what the reports before it have shown.
+    Flush();
     ShowMessageText(&window_, QString::fromStdString(text), QString::fromStdString(caption),
                     MessageIcon::Information);
+}
+
+bool ConsoleStatusSink::HasPending() const {
+    return flushTimer_.isActive();
+}
+
+void ConsoleStatusSink::Flush() {
+    flushTimer_.stop();
+    for (std::size_t index = 0; index < fields_.size(); ++index) {
+        std::optional<std::string>& text = fields_[index];
+        if (!text) {
+            continue;
+        }
+        const QString shown = QString::fromStdString(*text);
+        text.reset();
+        for (const FieldControl& control : ControlsOfField(static_cast<AntennaField>(index))) {
+            auto* edit = qobject_cast<QLineEdit*>(
+                Control(static_cast<int>(control.page), control.controlId));
+            // Setting an unchanged text would still lay it out again.
+            if (edit != nullptr && edit->text() != shown) {
+                edit->setText(shown);
+            }
+        }
+    }
+    if (signalBar_) {
+        QProgressBar& bar = window_.StatusPage().SignalBar();
+        // A progress bar ignores values outside its range; the bar shows them as empty or full.
+        bar.setValue(std::clamp(*signalBar_, bar.minimum(), bar.maximum()));
+        signalBar_.reset();
+    }
+    for (auto [pane, change] : {std::pair{Pane::Lock, &lockPane_}, {Pane::Event, &eventPane_}}) {
+        if (*change) {
+            window_.ShowPaneText(pane, QString::fromStdString((*change)->text), (*change)->colour);
+            change->reset();
+        }
+    }
+    if (!logLines_.empty()) {
+        CColorListBox& log = window_.AlarmPage().AlarmLog();
+        for (const LogLine& line : logLines_) {
+            log.AddColoredString(QString::fromStdString(line.text), line.colour.ToColorRef());
+        }
+        logLines_.clear();
+        log.SelectRow(log.Count() - 1);
+    }
+    if (compassEnabled_) {
+        const int settings = static_cast<int>(PageIndex::Settings);
+        if (QWidget* enable = Control(settings, kCompassEnableButton)) {
+            enable->setEnabled(!*compassEnabled_);
+        }
+        if (QWidget* disable = Control(settings, kCompassDisableButton)) {
+            disable->setEnabled(*compassEnabled_);
+        }
+        compassEnabled_.reset();
+    }
 }
 
 }  // namespace velmora

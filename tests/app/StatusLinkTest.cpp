@@ -269,7 +269,8 @@ TEST_F(StatusLinkTest, ASecondClosePressedWhileTheFirstServesAHandOffEndsBoth) {
     EXPECT_FALSE(window->Serial().IsOpen());
     EXPECT_TRUE(Control(PageIndex::Status, 1123)->isEnabled());
     EXPECT_FALSE(close->isEnabled());
-    EXPECT_EQ(Text(Control(PageIndex::Status, 1145)), "12.5");
+    // The frame served during the close is shown with the next display frame.
+    EXPECT_TRUE(WaitFor([&] { return Text(Control(PageIndex::Status, 1145)) == "12.5"; }));
 }
 
 TEST_F(StatusLinkTest, DestroyingTheWindowWithThePortOpenStopsCleanly) {
