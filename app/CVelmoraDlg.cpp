@@ -66,7 +66,8 @@ QLabel* MakePane(Pane pane, QWidget* parent) {
 CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
     : QWidget(parent),
       icon_(QStringLiteral(":/velmora/velmora.png")),
-      serialOwner_([this](const StatusFrame& block) { OnRxFrame(block); }),
+      serialOwner_([this](const StatusFrame& block) { OnRxFrame(block); },
+                   [this] { OnDeviceLost(); }),
       maintenancePassword_(configPath),
       calibrationDialog_(std::make_unique<CSysCalibration>(*this, this)),
       tabControl_(std::make_unique<QTabBar>(this)),
@@ -108,6 +109,12 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
     connect(tabControl_.get(), &QTabBar::currentChanged, this, &CVelmoraDlg::OnTabSelChange);
 
     FillPortList();
+    linkKeeper_ = std::make_unique<LinkKeeper>(
+        serial_, serialOwner_,
+        LinkKeeper::Hooks{[this] { LinkChanged(false, 5300, kRed); },
+                          [this] { LinkChanged(true, 5301, kGreen); }});
+    connect(statusPage_.get(), &Tabpage1::LinkChangedByHand, linkKeeper_.get(),
+            &LinkKeeper::Cancel);
 
     SetControlId(statusBar_.get(), kStatusBarId);
     statusBar_->setAccessibleName(LoadedText(5002));
@@ -233,12 +240,8 @@ void CVelmoraDlg::OnAbout() {
 }
 
 void CVelmoraDlg::FillPortList() {
-    QComboBox& ports = statusPage_->PortList();
-    ports.clear();
-    for (const std::string& name : ProbeComPorts()) {
-        ports.addItem(QString::fromStdString(name));
-    }
-    ports.setCurrentIndex(ports.count() > 0 ? 0 : -1);
+    statusPage_->PortList().clear();
+    statusPage_->RefillPortList();
 
     QComboBox& products = statusPage_->ProductList();
     products.clear();
@@ -247,6 +250,21 @@ void CVelmoraDlg::FillPortList() {
             QString::fromLatin1(product.name.data(), static_cast<qsizetype>(product.name.size())));
     }
     products.setCurrentIndex(0);
+}
+
+void CVelmoraDlg::OnDeviceLost() {
+    if (!closing_) {
+        linkKeeper_->OnDeviceLost();
+    }
+}
+
+bool CVelmoraDlg::IsWaitingForLostPort() const {
+    return linkKeeper_->IsWaiting();
+}
+
+void CVelmoraDlg::LinkChanged(bool open, int logTextId, Rgb colour) {
+    statusPage_->ShowPortOpen(open);
+    sink_->AddLogLine(LocalTimeStamp() + StringTable::Loaded().Text(logTextId), colour);
 }
 
 void CVelmoraDlg::ShowPaneText(Pane pane, const QString& text, Rgb colour) {

@@ -10,6 +10,7 @@
 
 #include "app/FieldControlTable.h"
 #include "app/GuiSerialOwner.h"
+#include "app/LinkKeeper.h"
 #include "app/MaintenancePassword.h"
 #include "catalogue/SatelliteCatalogue.h"
 #include "pages/PageHost.h"
@@ -76,6 +77,11 @@ public:
     void OnAbout();
     // Lists the COM ports that open now (sorted by text, first selected) and the products.
     void FillPortList();
+    // The link reported its device gone: closes the port, logs it in red and waits for the device
+    // to come back under its COM name, then reopens it and logs that in green.
+    void OnDeviceLost();
+    // True while a lost port waits for its device.
+    bool IsWaitingForLostPort() const;
 
     // Replaces the text and colour of the lock pane (102) or the event pane (103).
     void ShowPaneText(Pane pane, const QString& text, Rgb colour);
@@ -94,6 +100,9 @@ public:
 private:
     // The password was accepted: runs the calibration dialog modally.
     void OnOpenCalibration();
+    // The link was closed or reopened without the buttons: the Status page shows it, and the alarm
+    // log gets string `logTextId` after a time stamp.
+    void LinkChanged(bool open, int logTextId, Rgb colour);
 
     // Members in the order of construction; destruction runs backwards, so the link goes last.
     QIcon icon_;
@@ -102,6 +111,8 @@ private:
     SerialPort serial_;
     MaintenancePassword maintenancePassword_;
     std::unique_ptr<CSysCalibration> calibrationDialog_;
+    // Closes and reopens the link when its device goes and comes back; ends before the link.
+    std::unique_ptr<LinkKeeper> linkKeeper_;
     std::unique_ptr<QTabBar> tabControl_;
     std::unique_ptr<QFrame> pageArea_;
     std::unique_ptr<QStatusBar> statusBar_;

@@ -10,8 +10,9 @@
 
 namespace velmora {
 
-GuiSerialOwner::GuiSerialOwner(FrameHandler onFrame, QObject* parent)
-    : QObject(parent), onFrame_(std::move(onFrame)) {}
+GuiSerialOwner::GuiSerialOwner(FrameHandler onFrame, std::function<void()> onDeviceLost,
+                               QObject* parent)
+    : QObject(parent), onFrame_(std::move(onFrame)), onDeviceLost_(std::move(onDeviceLost)) {}
 
 void GuiSerialOwner::RunOnGuiThread(const std::function<void()>& work) {
     if (QThread::currentThread() == thread()) {
@@ -46,6 +47,18 @@ void GuiSerialOwner::WakeOwner() {
     // Any posted event wakes a dispatcher that waits in ServeUntil.
     QMetaObject::invokeMethod(
         this, [] {}, Qt::QueuedConnection);
+}
+
+void GuiSerialOwner::DeviceLost() {
+    // Queued, not blocking: the handler closes the port, which waits for this very thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (onDeviceLost_) {
+                onDeviceLost_();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace velmora

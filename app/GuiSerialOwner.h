@@ -17,8 +17,10 @@ class GuiSerialOwner : public QObject, public SerialPortOwner {
 public:
     using FrameHandler = std::function<void(const StatusFrame& block)>;
 
-    // `onFrame` runs on the GUI thread for every block the link delivers.
-    explicit GuiSerialOwner(FrameHandler onFrame, QObject* parent = nullptr);
+    // `onFrame` runs on the GUI thread for every block the link delivers; `onDeviceLost` runs
+    // there, later, when the link has reported that its device has gone.
+    GuiSerialOwner(FrameHandler onFrame, std::function<void()> onDeviceLost,
+                   QObject* parent = nullptr);
 
     // SerialPortOwner.
     void HandOffFrame(StatusFrame block) override;
@@ -26,12 +28,14 @@ public:
     void ReportError(const std::string& text) override;
     void ServeUntil(const std::function<bool()>& finished) override;
     void WakeOwner() override;
+    void DeviceLost() override;
 
 private:
     // Runs `work` on the GUI thread and returns when it is done.
     void RunOnGuiThread(const std::function<void()>& work);
 
     FrameHandler onFrame_;
+    std::function<void()> onDeviceLost_;
 };
 
 }  // namespace velmora

@@ -1,5 +1,10 @@
 #include "pages/Tabpage1.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pages/CPortListBox.h"
 #include "pages/MessageBoxes.h"
 #include "pages/PageHost.h"
 #include "pages/PageSupport.h"
@@ -20,6 +25,7 @@ Tabpage1::Tabpage1(PageHost& host, QWidget* parent)
     ui_->signalBar->setAccessibleName(LoadedText(5005));
     SetAccessibleNames(this);
 
+    connect(ui_->portList, &CPortListBox::AboutToShowPopup, this, &Tabpage1::RefillPortList);
     connect(ui_->openButton, &QPushButton::clicked, this, &Tabpage1::OnOpenPort);
     connect(ui_->closeButton, &QPushButton::clicked, this, &Tabpage1::OnClosePort);
     connect(ui_->autoSearchButton, &QPushButton::clicked, this, &Tabpage1::OnAutoSearch);
@@ -47,14 +53,48 @@ void Tabpage1::OnOpenPort() {
         serial.Close();
         return;
     }
-    ui_->openButton->setEnabled(false);
-    ui_->closeButton->setEnabled(true);
+    ShowPortOpen(true);
+    emit LinkChangedByHand();
 }
 
 void Tabpage1::OnClosePort() {
     host_.Serial().Close();
-    ui_->openButton->setEnabled(true);
-    ui_->closeButton->setEnabled(false);
+    ShowPortOpen(false);
+    emit LinkChangedByHand();
+}
+
+void Tabpage1::RefillPortList() {
+    std::vector<std::string> names = ProbeComPorts();
+    // The port held open here is in use, so the probe cannot list it; it is still the choice.
+    const SerialPort& serial = host_.Serial();
+    if (serial.IsOpen()) {
+        const std::string open = ComPortName(serial.PortNumber());
+        if (std::find(names.begin(), names.end(), open) == names.end()) {
+            names.insert(std::upper_bound(names.begin(), names.end(), open), open);
+        }
+    }
+    QComboBox& list = *ui_->portList;
+    QStringList entries;
+    for (const std::string& name : names) {
+        entries << QString::fromStdString(name);
+    }
+    QStringList shown;
+    for (int i = 0; i < list.count(); ++i) {
+        shown << list.itemText(i);
+    }
+    if (entries == shown && (list.currentIndex() >= 0 || entries.isEmpty())) {
+        return;
+    }
+    const QString current = list.currentText();
+    list.clear();
+    list.addItems(entries);
+    const int kept = list.findText(current);
+    list.setCurrentIndex(kept >= 0 ? kept : (list.count() > 0 ? 0 : -1));
+}
+
+void Tabpage1::ShowPortOpen(bool open) {
+    ui_->openButton->setEnabled(!open);
+    ui_->closeButton->setEnabled(open);
 }
 
 void Tabpage1::OnAutoSearch() {

@@ -35,6 +35,13 @@ public:
     void OnOpenPort();
     // Button 1124: closes the port (waiting for the monitor thread) and re-enables 1123.
     void OnClosePort();
+    // Probes the ports again (the list 1001 does it each time the operator opens it): keeps the
+    // current choice when it is still there, otherwise selects the first entry. The port this
+    // console holds open stays listed.
+    void RefillPortList();
+    // Shows the port open (1123 disabled, 1124 enabled) or closed, for a link opened or closed
+    // without the buttons.
+    void ShowPortOpen(bool open);
     // Buttons 1140, 1141, 1142: 3005 when the port is closed, otherwise the command's frame.
     void OnAutoSearch();
     void OnStop();
@@ -51,6 +58,10 @@ public:
     QComboBox& ProductList();
     // The signal bar 1004.
     QProgressBar& SignalBar();
+
+signals:
+    // The operator opened a port or closed it with the buttons.
+    void LinkChangedByHand();
 
 private:
     PageHost& host_;

@@ -244,6 +244,9 @@ constexpr StringEntry kEntries[] = {
     {5117, "无法生成密码散列：", "Cannot make the password hash: "},
     {5118, "维护密码已保存到 ", "Maintenance password set in "},
     {5119, "无法读取密码：", "Cannot read the password: "},
+    // Alarm log lines of a port whose device went and came back; each follows a time stamp.
+    {5300, " 串口连接已断开", " link to the port lost"},
+    {5301, " 串口连接已恢复", " link to the port restored"},
 };
 // clang-format on
 

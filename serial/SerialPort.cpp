@@ -119,7 +119,8 @@ struct SerialPort::Impl {
     // The port event is the device becoming readable or reporting a hang-up. Once the device has
     // gone it is left out of the wait until the port is closed.
     short portEvents = 0;
-    bool deviceLost = false;
+    // Written by the monitor thread, read by the owner's thread (IsDeviceLost).
+    std::atomic<bool> deviceLost{false};
     // The monitor thread's copy of the request it is writing, so that the port lock is not held
     // while a slow device drains it.
     std::vector<std::uint8_t> transfer;
@@ -285,21 +286,24 @@ struct SerialPort::Impl {
     // A device that has gone (adapter pulled, other end of a pseudo-terminal closed) stays in the
     // error state until the port is closed. It is reported once and then left out of the wait, so
     // that neither a stream of reports nor a busy loop follows.
+    // Once the report has been dismissed, the owner is told that the device has gone.
     void LoseDevice(std::string_view step, int errorNumber) {
         if (deviceLost) {
             return;
         }
         deviceLost = true;
         Report(step, errorNumber);
+        owner->DeviceLost();
     }
 
     // A write carries the operator's command, so its failure is always reported. A device found
     // gone on the way is then left out of the wait as LoseDevice does, so no second report follows.
     void FailWrite(std::string_view step, int errorNumber) {
-        if (MeansDeviceGone(errorNumber)) {
-            deviceLost = true;
-        }
+        const bool newlyLost = MeansDeviceGone(errorNumber) && !deviceLost.exchange(true);
         Report(step, errorNumber);
+        if (newlyLost) {
+            owner->DeviceLost();
+        }
     }
 
     void ServeWrite() {
@@ -492,6 +496,7 @@ bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, const LineSet
     ResetEvent(port.writeRequestEvent);
     ResetEvent(port.shutdownEvent);
     port.shutdownSignalled.store(false);
+    port.deviceLost.store(false);
 
     port.owner = owner;
     std::optional<std::string> report;
@@ -562,6 +567,7 @@ void SerialPort::Close() {
             port.device = -1;
         }
     }
+    port.deviceLost.store(false);
     ResetEvent(port.shutdownEvent);
     port.shutdownSignalled.store(false);
     ResetEvent(port.writeRequestEvent);
@@ -588,6 +594,21 @@ void SerialPort::WriteToPort(const std::uint8_t* bytes, std::size_t length) {
         // the same lock, so it never finds the event set for a request it has already written.
         SignalEvent(port.writeRequestEvent);
     }
+}
+
+bool SerialPort::IsDeviceLost() const {
+    // A stop in progress ends the loss with the port; the loss is no longer the owner's to act on.
+    return impl_->deviceLost.load() && !impl_->shutdownSignalled.load() && IsOpen();
+}
+
+unsigned SerialPort::PortNumber() const {
+    std::lock_guard lock(impl_->portLock);
+    return impl_->portNumber;
+}
+
+LineSettings SerialPort::Line() const {
+    std::lock_guard lock(impl_->portLock);
+    return impl_->line;
 }
 
 SerialPortCounters SerialPort::Counters() const {

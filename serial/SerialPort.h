@@ -37,6 +37,12 @@ public:
 
     // Monitor thread, once, just after it has cleared its alive flag: wakes a waiting ServeUntil.
     virtual void WakeOwner() = 0;
+
+    // Monitor thread, at most once per open, after the error report of a device that has gone
+    // (adapter pulled, other end hung up) has returned. The port stays open, and quiet, until
+    // Close. Must not call Close or Open itself; an owner that closes the port in answer does so
+    // later on its own thread, after checking IsDeviceLost. By default nothing is done.
+    virtual void DeviceLost() {}
 };
 
 // What the monitor thread has done since the last StartMonitor, for diagnostics and tests.
@@ -87,6 +93,14 @@ public:
     // the previous one replaces it; one it has taken is written whole, whatever comes after. A
     // request longer than the write-buffer size, or made while the port is closed, is dropped.
     void WriteToPort(const std::uint8_t* bytes, std::size_t length);
+
+    // True while the port is open on a device that has gone (DeviceLost has been or is being
+    // called); false again after Close or Open, and as soon as a Close has begun.
+    bool IsDeviceLost() const;
+
+    // The port number and line of the last Open, for opening the same port again.
+    unsigned PortNumber() const;
+    LineSettings Line() const;
 
     // Any thread.
     SerialPortCounters Counters() const;

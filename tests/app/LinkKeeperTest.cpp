@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "pages/CColorListBox.h"
+#include "pages/Tabpage5.h"
+#include "protocol/CommandFrame.h"
+#include "tests/app/ConsoleFixture.h"
+
+namespace velmora::testing {
+namespace {
+
+class LinkKeeperTest : public ConsoleFixture {
+protected:
+    CColorListBox& Log() { return window->AlarmPage().AlarmLog(); }
+
+    bool ShowsOpen() {
+        return !Control(PageIndex::Status, 1123)->isEnabled() &&
+               Control(PageIndex::Status, 1124)->isEnabled();
+    }
+
+    // Pulls COM1 out from under the open console (its pseudo-terminal's master closes and its name
+    // goes) and waits until the console has closed the port and waits for it.
+    void LoseCom1() {
+        com1.reset();
+        ASSERT_TRUE(WaitFor([&] { return window->IsWaitingForLostPort(); }));
+    }
+
+    // A line of the alarm log: a time stamp, then string `id`, in `colour`.
+    void ExpectLogLine(int row, int id, Rgb colour) {
+        static const QRegularExpression stamp(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+        const QString text = Log().Text(row);
+        EXPECT_TRUE(stamp.match(text).hasMatch()) << text.toStdString();
+        EXPECT_EQ(text.mid(19), QString::fromStdString(StringTable::Text(id, Language::Chinese)));
+        EXPECT_EQ(Log().ColorRef(row), colour.ToColorRef()) << text.toStdString();
+    }
+};
+
+TEST_F(LinkKeeperTest, ADevicePulledAndPutBackIsReopenedWithTheSameSettingsAndLogged) {
+    StartConsole();
+    auto* products = Control<QComboBox>(PageIndex::Status, 1022);
+    products->setCurrentIndex(products->findText("P18"));
+    ASSERT_TRUE(OpenPort("COM1"));
+    ASSERT_NO_FATAL_FAILURE(LoseCom1());
+
+    // One error report, then the port is closed and the loss logged in red.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Application Error");
+    EXPECT_FALSE(window->Serial().IsOpen());
+    EXPECT_FALSE(ShowsOpen());
+    ASSERT_TRUE(WaitFor([&] { return Log().Count() == 1; }));
+    ExpectLogLine(0, 5300, kRed);
+
+    // A fresh device appears under the same name.
+    com1 = std::make_unique<FakeAntennaPort>(ports, 1);
+    ASSERT_TRUE(WaitFor([&] { return window->Serial().IsOpen() && ShowsOpen(); }));
+    EXPECT_FALSE(window->IsWaitingForLostPort());
+    EXPECT_EQ(window->Serial().PortNumber(), 1u);
+    EXPECT_EQ(window->Serial().Line().baudRate, 115200u);
+    ASSERT_TRUE(WaitFor([&] { return Log().Count() == 2; }));
+    ExpectLogLine(1, 5301, kGreen);
+
+    // The link works both ways again.
+    com1->Write(ReportFrame(19, "  77.7"));
+    ASSERT_TRUE(WaitFor([&] {
+        return Control<QLineEdit>(PageIndex::Status, 1145)->text() == QStringLiteral("77.7");
+    }));
+    Control<QPushButton>(PageIndex::Status, 1141)->click();
+    const CommandFrame stop = BuildSimpleCommand(CommandCode::Stop);
+    EXPECT_EQ(com1->Read(stop.size()),
+              std::vector<std::uint8_t>(stop.data(), stop.data() + stop.size()));
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(LinkKeeperTest, OpeningOrClosingByHandEndsTheWaitForALostPort) {
+    StartConsole();
+    ASSERT_TRUE(OpenPort("COM1"));
+    ASSERT_NO_FATAL_FAILURE(LoseCom1());
+
+    // The operator moves on to another port and closes it again.
+    ASSERT_TRUE(OpenPort("COM2"));
+    EXPECT_FALSE(window->IsWaitingForLostPort());
+    Control<QPushButton>(PageIndex::Status, 1124)->click();
+    EXPECT_FALSE(window->Serial().IsOpen());
+
+    // COM1 comes back and stays closed; a device that reappears is never taken from the operator.
+    com1 = std::make_unique<FakeAntennaPort>(ports, 1);
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 500) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_FALSE(window->Serial().IsOpen());
+    EXPECT_FALSE(ShowsOpen());
+    EXPECT_EQ(Log().Count(), 1);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(LinkKeeperTest, ThePortListIsProbedAgainEachTimeItOpensKeepingTheChoice) {
+    StartConsole();
+    auto* list = Control<QComboBox>(PageIndex::Status, 1001);
+    const auto items = [&] {
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i) {
+            names << list->itemText(i);
+        }
+        return names;
+    };
+    list->setCurrentIndex(list->findText("COM2"));
+    FakeAntennaPort com5(ports, 5);
+    com10.reset();
+    EXPECT_EQ(items(), (QStringList{"COM1", "COM10", "COM2"}));
+
+    list->showPopup();
+    list->hidePopup();
+    EXPECT_EQ(items(), (QStringList{"COM1", "COM2", "COM5"}));
+    EXPECT_EQ(list->currentText(), "COM2");
+
+    // The port the console holds cannot be probed but stays listed; a chosen port that has gone
+    // gives way to the first one.
+    ASSERT_TRUE(OpenPort("COM5"));
+    com2.reset();
+    list->showPopup();
+    list->hidePopup();
+    EXPECT_EQ(items(), (QStringList{"COM1", "COM5"}));
+    EXPECT_EQ(list->currentText(), "COM5");
+    list->setCurrentIndex(list->findText("COM1"));
+    com1.reset();
+    list->showPopup();
+    list->hidePopup();
+    EXPECT_EQ(items(), (QStringList{"COM5"}));
+    EXPECT_EQ(list->currentText(), "COM5");
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+}  // namespace velmora::testing
