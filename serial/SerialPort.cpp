@@ -35,7 +35,6 @@ constexpr std::string_view kStepEventMask = "SetCommMask()";
 constexpr std::string_view kStepLineSettings = "GetCommState()";
 constexpr std::string_view kStepWaitEvent = "WaitCommEvent()";
 constexpr std::string_view kStepRead = "ReadFile()";
-constexpr std::string_view kStepReadCompletion = "GetOverlappedResults() in ReadFile()";
 constexpr std::string_view kStepWrite = "WriteFile()";
 constexpr std::string_view kStepWriteCompletion = "GetOverlappedResults() in WriteFile()";
 
@@ -330,7 +329,7 @@ struct SerialPort::Impl {
                 continue;
             }
             if (written < 0 && errno == EAGAIN) {
-                if (!WaitForDevice(POLLOUT, kStepWriteCompletion)) {
+                if (!WaitForRoomToWrite()) {
                     return;
                 }
                 continue;
@@ -380,83 +379,83 @@ struct SerialPort::Impl {
         return static_cast<int>(std::clamp(milliseconds, 1L, 100L));
     }
 
-    // Waits until the device is ready for `readiness` (POLLIN or POLLOUT). False when the transfer
-    // is to be given up: a shutdown was requested, which must not wait for a stuck device, or the
-    // wait or the device failed, which is reported under `step`.
-    bool WaitForDevice(short readiness, std::string_view step) {
+    // Waits until the device takes more output. False when the write is to be given up: a
+    // shutdown was requested, which must not wait for a stuck device, or the wait or the device
+    // failed, which is reported.
+    bool WaitForRoomToWrite() {
         for (;;) {
-            std::array<pollfd, 2> waits{{{shutdownEvent, POLLIN, 0}, {device, readiness, 0}}};
+            std::array<pollfd, 2> waits{{{shutdownEvent, POLLIN, 0}, {device, POLLOUT, 0}}};
             if (poll(waits.data(), waits.size(), -1) < 0) {
                 if (errno == EINTR) {
                     continue;
                 }
-                Report(step, errno);
+                Report(kStepWriteCompletion, errno);
                 return false;
             }
             if (waits[0].revents != 0) {
                 return false;
             }
             if ((waits[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-                if (readiness == POLLOUT) {
-                    FailWrite(step, EIO);
-                } else {
-                    LoseDevice(step, EIO);
-                }
+                FailWrite(kStepWriteCompletion, EIO);
                 return false;
             }
-            if ((waits[1].revents & readiness) != 0) {
+            if ((waits[1].revents & POLLOUT) != 0) {
                 return true;
             }
         }
     }
 
-    // Reads every byte the driver holds, as many as it has in one read, and feeds them to the
-    // framing one at a time. Bytes read ahead of a hand-off are still fed in order; a shutdown
-    // between two bytes drops the rest, as the purge of the next Open would.
+    // Reads every byte the driver holds and feeds them to the framing one at a time. One read
+    // takes all the driver has, up to the buffer's size; a read that leaves the buffer short has
+    // emptied the driver, and bytes that come later wake the wait again. Bytes read ahead of a
+    // hand-off are still fed in order; a shutdown between two bytes drops the rest, as the purge of
+    // the next Open would.
     void Drain() {
-        for (;;) {
+        for (bool first = true;; first = false) {
             if (shutdownSignalled.load()) {
                 return;
             }
-            int queued = 0;
             ssize_t got = 0;
             int readError = 0;
-            bool queryFailed = false;
             {
                 std::lock_guard lock(portLock);
-                if (ioctl(device, FIONREAD, &queued) != 0) {
-                    readError = errno;
-                    queryFailed = true;
-                } else if (queued > 0) {
-                    got = read(device, received.data(),
-                               std::min(received.size(), static_cast<std::size_t>(queued)));
-                    readError = got < 0 ? errno : 0;
-                }
-            }
-            if (readError == 0 && queued <= 0) {
-                return;
+                got = read(device, received.data(), received.size());
+                readError = got < 0 ? errno : 0;
             }
             if (got > 0) {
                 Feed(static_cast<std::size_t>(got));
+                if (static_cast<std::size_t>(got) < received.size()) {
+                    return;
+                }
                 continue;
             }
             if (readError == EINTR) {
                 continue;
             }
-            if (readError == EAGAIN) {
-                if (!WaitForDevice(POLLIN, kStepReadCompletion)) {
-                    return;
+            // With no byte waiting, a terminal that never blocks answers an end of file or
+            // EAGAIN. A device that has hung up is seen by the wait as a hang-up.
+            if (got == 0 || readError == EAGAIN) {
+                if (first && !QueueAnswers()) {
+                    LoseDevice(kStepRead, EIO);
                 }
-                continue;
+                return;
             }
-            // A queue that cannot be asked for, or an end of file on a terminal, means the device
-            // has hung up; the wait would otherwise wake again at once.
-            if (queryFailed || readError == 0 || MeansDeviceGone(readError)) {
-                LoseDevice(kStepRead, readError == 0 ? EIO : readError);
+            if (MeansDeviceGone(readError)) {
+                LoseDevice(kStepRead, readError);
                 return;
             }
             Report(kStepRead, readError);
+            return;
         }
+    }
+
+    // Woken for input that a read then does not find: true when the driver's input queue is empty
+    // indeed. A queue that cannot be asked for, or that holds bytes a read cannot take, means the
+    // device has hung up; the wait would otherwise wake again at once.
+    bool QueueAnswers() {
+        int queued = 0;
+        std::lock_guard lock(portLock);
+        return ioctl(device, FIONREAD, &queued) == 0 && queued == 0;
     }
 
     // Feeds the first `count` bytes of `received` to the framing, handing off each block as it is
