@@ -26,6 +26,24 @@ void GuiSerialOwner::HandOffFrame(StatusFrame block) {
     RunOnGuiThread([this, &block] { onFrame_(block); });
 }
 
+bool GuiSerialOwner::BeginHandOff(StatusFrame block, HandOffCompletion& completion) {
+    if (QThread::currentThread() == thread()) {
+        onFrame_(block);
+        return false;
+    }
+    // A queued call, not a blocking one: the monitor thread waits for Done() only if it has
+    // something else to do before the GUI thread has come to the block, which saves a wake-up of
+    // each thread per block at the full link rate.
+    QMetaObject::invokeMethod(
+        this,
+        [this, block, &completion] {
+            onFrame_(block);
+            completion.Done();
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
 void GuiSerialOwner::ReportError(const std::string& text) {
     const QString message = QString::fromStdString(text);
     RunOnGuiThread([&message] {

@@ -24,6 +24,8 @@ public:
 
     // SerialPortOwner.
     void HandOffFrame(StatusFrame block) override;
+    // Queues the block for the GUI thread and returns at once; the GUI thread completes it.
+    bool BeginHandOff(StatusFrame block, HandOffCompletion& completion) override;
     // Shows `text` in an error box captioned "Application Error", without a parent window.
     void ReportError(const std::string& text) override;
     void ServeUntil(const std::function<bool()>& finished) override;

@@ -134,6 +134,21 @@ struct SerialPort::Impl {
     std::uint32_t eventMask = 0;
     int pendingWriteLength = 1;
 
+    // A hand-off passed to the owner's thread and not yet known to be done. The monitor thread
+    // asks before its next step; only when the owner is not done by then does it wait, and only
+    // then does the owner's Done() wake it through handOffDoneEvent.
+    enum HandOffState : int { kHandOffIdle, kHandOffPending, kHandOffWaiting };
+    std::atomic<int> handOff{kHandOffIdle};
+    int handOffDoneEvent = -1;
+    struct Completion : HandOffCompletion {
+        Impl* port = nullptr;
+        void Done() override {
+            if (port->handOff.exchange(kHandOffIdle) == kHandOffWaiting) {
+                SignalEvent(port->handOffDoneEvent);
+            }
+        }
+    } completion;
+
     std::atomic<std::uint64_t> wakeUps{0};
     std::atomic<std::uint64_t> writesServed{0};
     std::atomic<std::uint64_t> bytesRead{0};
@@ -144,7 +159,12 @@ struct SerialPort::Impl {
     // (joined by Close) before the next starts.
     FrameAssembler assembler;
 
+    Impl() { completion.port = this; }
+
     ~Impl() {
+        if (handOffDoneEvent >= 0) {
+            close(handOffDoneEvent);
+        }
         if (shutdownEvent >= 0) {
             close(shutdownEvent);
         }
@@ -264,6 +284,9 @@ struct SerialPort::Impl {
                 }
                 continue;
             }
+            // Whatever woke the thread, the block handed off last is handled before anything else,
+            // a shutdown included.
+            FinishHandOff();
             if (wakeUpList[kShutdown].revents != 0) {
                 break;
             }
@@ -284,8 +307,8 @@ struct SerialPort::Impl {
 
     // A device that has gone (adapter pulled, other end of a pseudo-terminal closed) stays in the
     // error state until the port is closed. It is reported once and then left out of the wait, so
-    // that neither a stream of reports nor a busy loop follows.
-    // Once the report has been dismissed, the owner is told that the device has gone.
+    // that neither a stream of reports nor a busy loop follows; once the report has been
+    // dismissed, the owner is told, so that it can close the port.
     void LoseDevice(std::string_view step, int errorNumber) {
         if (deviceLost) {
             return;
@@ -337,8 +360,9 @@ struct SerialPort::Impl {
             FailWrite(kStepWrite, written < 0 ? errno : EIO);
             return;
         }
-        WaitUntilSent();
-        bytesWritten.fetch_add(transfer.size(), std::memory_order_relaxed);
+        if (WaitUntilSent()) {
+            bytesWritten.fetch_add(transfer.size(), std::memory_order_relaxed);
+        }
     }
 
     // Waits until the driver's output queue is empty, so that the request has left the driver
@@ -347,8 +371,8 @@ struct SerialPort::Impl {
     // with TIOCOUTQ, and between two looks the thread sleeps on the shutdown event for about the
     // time the line needs to send what is left: a shutdown ends the wait at once, and a 36-byte
     // command costs a few wake-ups. A queue that does not shrink for kStalledOutput is given up
-    // (the bytes stay queued; nothing discards output).
-    void WaitUntilSent() {
+    // (the bytes stay queued; nothing discards output). True when the queue has emptied.
+    bool WaitUntilSent() {
         constexpr auto kStalledOutput = std::chrono::seconds(2);
         int queued = 0;
         int before = -1;
@@ -359,13 +383,14 @@ struct SerialPort::Impl {
                 before = queued;
                 lastProgress = now;
             } else if (now - lastProgress > kStalledOutput) {
-                return;
+                return false;
             }
             pollfd shutdown{shutdownEvent, POLLIN, 0};
             if (poll(&shutdown, 1, LineMilliseconds(queued)) > 0) {
-                return;
+                return false;
             }
         }
+        return true;
     }
 
     // The time the line needs for `bytes` characters, in whole milliseconds, at least 1 and at
@@ -415,6 +440,7 @@ struct SerialPort::Impl {
             if (shutdownSignalled.load()) {
                 return;
             }
+            FinishHandOff();
             ssize_t got = 0;
             int readError = 0;
             {
@@ -464,14 +490,36 @@ struct SerialPort::Impl {
         std::size_t counted = 0;
         std::size_t next = 0;
         while (next < count && !shutdownSignalled.load()) {
+            FinishHandOff();
             if (assembler.Feed(received[next++])) {
                 bytesRead.fetch_add(next - counted, std::memory_order_relaxed);
                 counted = next;
                 // The port lock is not held here: the owner may call WriteToPort while it decodes.
-                owner->HandOffFrame(assembler.block());
+                // Pending before the owner's thread can see the block, whose Done() may come
+                // before BeginHandOff returns.
+                handOff.store(kHandOffPending);
+                if (!owner->BeginHandOff(assembler.block(), completion)) {
+                    handOff.store(kHandOffIdle);
+                }
             }
         }
         bytesRead.fetch_add(next - counted, std::memory_order_relaxed);
+    }
+
+    // Returns once the block handed off last has been handled. Costs nothing when the owner is
+    // done already, which at the link's pace it usually is.
+    void FinishHandOff() {
+        int expected = kHandOffPending;
+        if (!handOff.compare_exchange_strong(expected, kHandOffWaiting)) {
+            return;
+        }
+        // The event may still be signalled from an earlier hand-off whose Done() came just as
+        // this thread stopped waiting; the state, not the event, says when the wait is over.
+        while (handOff.load() != kHandOffIdle) {
+            pollfd done{handOffDoneEvent, POLLIN, 0};
+            poll(&done, 1, -1);
+            ResetEvent(handOffDoneEvent);
+        }
     }
 };
 
@@ -489,7 +537,8 @@ bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, const LineSet
     }
     port.StopMonitor();
 
-    if (!CreateEvent(port.writeRequestEvent) || !CreateEvent(port.shutdownEvent)) {
+    if (!CreateEvent(port.writeRequestEvent) || !CreateEvent(port.shutdownEvent) ||
+        !CreateEvent(port.handOffDoneEvent)) {
         return false;
     }
     ResetEvent(port.writeRequestEvent);
@@ -546,6 +595,8 @@ bool SerialPort::StartMonitor() {
     port.writesServed.store(0);
     port.bytesRead.store(0);
     port.bytesWritten.store(0);
+    port.handOff.store(Impl::kHandOffIdle);
+    ResetEvent(port.handOffDoneEvent);
     port.monitorAlive.store(true);
     try {
         port.monitorThread = std::thread([&port] { port.MonitorLoop(); });

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "serial/ComPorts.h"
@@ -452,6 +453,133 @@ TEST_F(SerialPortTest, ConfigurationFailureIsReportedButOpenSucceeds) {
               std::vector<std::string>{"WARNING:  SetCommMask() Failed with the following error: "
                                        "\n" +
                                        SystemErrorText(EINVAL) + "\nPort: 7\n"});
+}
+
+// An owner that takes each block on a thread of its own, as the main window does, and ends the
+// hand-off later through the completion: at once (`completeAtOnce`) or when the test says.
+class DeferredOwner : public TestOwner {
+public:
+    explicit DeferredOwner(bool completeAtOnce) : completeAtOnce_(completeAtOnce) {}
+    ~DeferredOwner() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+
+    bool BeginHandOff(StatusFrame block, HandOffCompletion& completion) override {
+        std::lock_guard lock(mutex_);
+        begun_.push_back(block);
+        waiting_.push_back(&completion);
+        changed_.notify_all();
+        return true;
+    }
+
+    // Ends the oldest hand-off still open; false when there is none.
+    bool CompleteOne() {
+        std::lock_guard lock(mutex_);
+        if (waiting_.empty()) {
+            return false;
+        }
+        waiting_.front()->Done();
+        waiting_.erase(waiting_.begin());
+        return true;
+    }
+
+    // Close waits here for the monitor thread, which waits for the open hand-off.
+    void ServeUntil(const std::function<bool()>& finished) override {
+        while (!finished()) {
+            CompleteOne();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::vector<StatusFrame> Begun() {
+        std::lock_guard lock(mutex_);
+        return begun_;
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock,
+                          [&] { return stopping_ || (completeAtOnce_ && !waiting_.empty()); });
+            if (stopping_) {
+                return;
+            }
+            waiting_.front()->Done();
+            waiting_.erase(waiting_.begin());
+        }
+    }
+
+    const bool completeAtOnce_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<StatusFrame> begun_;
+    std::vector<HandOffCompletion*> waiting_;
+    bool stopping_ = false;
+    std::thread worker_{[this] { Run(); }};
+};
+
+TEST_F(SerialPortTest, ADeferredHandOffHoldsReadingAndWritingUntilItIsDone) {
+    DeferredOwner owner(false);
+    ASSERT_TRUE(OpenAsConsole(port_, owner));
+    ASSERT_TRUE(port_.StartMonitor());
+    const StatusFrame first = Block(
+        "#tavix\x13"
+        "012345678");
+    const StatusFrame second = Block(
+        "#tavix\x14"
+        "abcdefghi");
+    antenna_->Write(Concat({FromBlock(first), FromBlock(second)}));
+    ASSERT_TRUE(owner.WaitFor([&](const OwnerState&) { return owner.Begun().size() == 1; }));
+    const Bytes command = ToBytes("$tavix\x03\x82\x85");
+    port_.WriteToPort(command.data(), command.size());
+
+    // Until the first block is done, nothing further is read and the command is not written.
+    EXPECT_TRUE(antenna_->NothingWritten());
+    EXPECT_EQ(owner.Begun().size(), 1u);
+    EXPECT_EQ(port_.Counters().bytesRead, 16u);
+    EXPECT_EQ(port_.Counters().writesServed, 0u);
+
+    ASSERT_TRUE(owner.CompleteOne());
+    ASSERT_TRUE(owner.WaitFor([&](const OwnerState&) { return owner.Begun().size() == 2; }));
+    EXPECT_EQ(owner.Begun(), (std::vector<StatusFrame>{first, second}));
+    ASSERT_TRUE(owner.CompleteOne());
+    EXPECT_EQ(antenna_->Read(command.size()), command);
+
+    // A block still open when the port closes is done by Close before the thread ends.
+    antenna_->Write(FromBlock(first));
+    ASSERT_TRUE(owner.WaitFor([&](const OwnerState&) { return owner.Begun().size() == 3; }));
+    port_.Close();
+    EXPECT_FALSE(owner.CompleteOne());
+    EXPECT_FALSE(port_.IsOpen());
+    EXPECT_TRUE(owner.State().reports.empty());
+}
+
+TEST_F(SerialPortTest, HandOffsDoneOnAnotherThreadAsSoonAsBegunArriveWholeAndInOrder) {
+    // Done() may come before BeginHandOff has returned; no block may be lost or wait for ever.
+    DeferredOwner owner(true);
+    ASSERT_TRUE(OpenAsConsole(port_, owner));
+    ASSERT_TRUE(port_.StartMonitor());
+    std::vector<StatusFrame> sent;
+    for (int i = 0; i < 300; ++i) {
+        std::string text =
+            "#tavix\x13"
+            "00000000"
+            "x";
+        text[7 + i % 8] = static_cast<char>('0' + i % 10);
+        text[15] = static_cast<char>(i);
+        sent.push_back(Block(text));
+        antenna_->Write(FromBlock(sent.back()));
+    }
+    ASSERT_TRUE(
+        owner.WaitFor([&](const OwnerState&) { return owner.Begun().size() == sent.size(); }));
+    port_.Close();
+    EXPECT_EQ(owner.Begun(), sent);
 }
 
 TEST(ErrorReportTest, ComposesTheFixedTextAndCutsItAt199Characters) {
