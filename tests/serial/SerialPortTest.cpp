@@ -455,25 +455,20 @@ TEST_F(SerialPortTest, ConfigurationFailureIsReportedButOpenSucceeds) {
                                        SystemErrorText(EINVAL) + "\nPort: 7\n"});
 }
 
-// An owner that takes each block on a thread of its own, as the main window does, and ends the
-// hand-off later through the completion: at once (`completeAtOnce`) or when the test says.
+// An owner that ends each hand-off through the completion: when the test says, or at once,
+// before BeginHandOff has even returned (`doneWhileBegun`), the earliest an owner's thread can.
 class DeferredOwner : public TestOwner {
 public:
-    explicit DeferredOwner(bool completeAtOnce) : completeAtOnce_(completeAtOnce) {}
-    ~DeferredOwner() override {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        worker_.join();
-    }
+    explicit DeferredOwner(bool doneWhileBegun) : doneWhileBegun_(doneWhileBegun) {}
 
     bool BeginHandOff(StatusFrame block, HandOffCompletion& completion) override {
         std::lock_guard lock(mutex_);
         begun_.push_back(block);
-        waiting_.push_back(&completion);
-        changed_.notify_all();
+        if (doneWhileBegun_) {
+            completion.Done();
+        } else {
+            waiting_.push_back(&completion);
+        }
         return true;
     }
 
@@ -502,26 +497,10 @@ public:
     }
 
 private:
-    void Run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock,
-                          [&] { return stopping_ || (completeAtOnce_ && !waiting_.empty()); });
-            if (stopping_) {
-                return;
-            }
-            waiting_.front()->Done();
-            waiting_.erase(waiting_.begin());
-        }
-    }
-
-    const bool completeAtOnce_;
+    const bool doneWhileBegun_;
     std::mutex mutex_;
-    std::condition_variable changed_;
     std::vector<StatusFrame> begun_;
     std::vector<HandOffCompletion*> waiting_;
-    bool stopping_ = false;
-    std::thread worker_{[this] { Run(); }};
 };
 
 TEST_F(SerialPortTest, ADeferredHandOffHoldsReadingAndWritingUntilItIsDone) {
@@ -560,8 +539,9 @@ TEST_F(SerialPortTest, ADeferredHandOffHoldsReadingAndWritingUntilItIsDone) {
     EXPECT_TRUE(owner.State().reports.empty());
 }
 
-TEST_F(SerialPortTest, HandOffsDoneOnAnotherThreadAsSoonAsBegunArriveWholeAndInOrder) {
-    // Done() may come before BeginHandOff has returned; no block may be lost or wait for ever.
+TEST_F(SerialPortTest, HandOffsDoneBeforeBeginHandOffReturnsArriveWholeAndInOrder) {
+    // The owner's thread may finish a block before the monitor thread is back from handing it
+    // off; the monitor thread must then neither wait for ever nor lose a block.
     DeferredOwner owner(true);
     ASSERT_TRUE(OpenAsConsole(port_, owner));
     ASSERT_TRUE(port_.StartMonitor());
