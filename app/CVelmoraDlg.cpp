@@ -145,6 +145,7 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
     window->addWidget(statusBar_.get());
 
     sink_ = std::make_unique<ConsoleStatusSink>(*this);
+    PublishSatelliteNames();
 }
 
 CVelmoraDlg::~CVelmoraDlg() {
@@ -213,7 +214,18 @@ void CVelmoraDlg::OnRxFrame(const StatusFrame& block) {
 }
 
 void CVelmoraDlg::OnStatusFrame(const StatusFrame& frame) {
-    DecodeStatusFrame(frame, satelliteNames_, StringTable::Loaded(), LocalTimeStamp, *sink_);
+    std::shared_ptr<const std::vector<std::string>> names;
+    {
+        std::lock_guard lock(decoderNamesLock_);
+        names = decoderNames_;
+    }
+    DecodeStatusFrame(frame, *names, StringTable::Loaded(), LocalTimeStamp, *sink_);
+}
+
+void CVelmoraDlg::PublishSatelliteNames() {
+    auto names = std::make_shared<const std::vector<std::string>>(satelliteNames_);
+    std::lock_guard lock(decoderNamesLock_);
+    decoderNames_ = std::move(names);
 }
 
 void CVelmoraDlg::OnTabSelChange(int index) {
@@ -232,6 +244,7 @@ void CVelmoraDlg::OnReturnToStatus() {
 
 void CVelmoraDlg::OnCatalogueChanged() {
     searchPage_->ReloadLists();
+    PublishSatelliteNames();
 }
 
 void CVelmoraDlg::OnAbout() {

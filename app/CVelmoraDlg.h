@@ -4,7 +4,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,8 +66,9 @@ public:
     PasswordVerdict CheckMaintenancePassword(const std::string& typed) override;
 
     // A block handed off by the serial link: dropped silently unless ValidateFrame accepts it.
+    // Any thread: the link's monitor thread calls it for every block it receives.
     void OnRxFrame(const StatusFrame& block);
-    // Decodes one valid frame into the pages, panes and alarm log.
+    // Decodes one valid frame into the pages, panes and alarm log; any thread.
     void OnStatusFrame(const StatusFrame& frame);
     // The tab control's selection changed: shows page `index` (0 to 5) and hides the others.
     void OnTabSelChange(int index);
@@ -103,6 +106,8 @@ private:
     // The link was closed or reopened without the buttons: the Status page shows it, and the alarm
     // log gets string `logTextId` after a time stamp.
     void LinkChanged(bool open, int logTextId, Rgb colour);
+    // Gives the decoder a copy of the satellite names as they are now.
+    void PublishSatelliteNames();
 
     // Members in the order of construction; destruction runs backwards, so the link goes last.
     QIcon icon_;
@@ -132,8 +137,12 @@ private:
     QStackedLayout* pages_ = nullptr;
     QAction* aboutAction_ = nullptr;
     std::unique_ptr<ConsoleStatusSink> sink_;
+    // The satellite names as the decoder reads them on the monitor thread: a copy made on the GUI
+    // thread each time the Search page has refilled satelliteNames_.
+    mutable std::mutex decoderNamesLock_;
+    std::shared_ptr<const std::vector<std::string>> decoderNames_;
     // Set when the window starts to go away: frames still handed off are dropped.
-    bool closing_ = false;
+    std::atomic<bool> closing_{false};
 };
 
 }  // namespace velmora

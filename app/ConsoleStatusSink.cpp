@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -30,9 +31,8 @@ int DisplayFrameMilliseconds() {
 }  // namespace
 
 ConsoleStatusSink::ConsoleStatusSink(CVelmoraDlg& window) : window_(window) {
-    flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(DisplayFrameMilliseconds());
-    QObject::connect(&flushTimer_, &QTimer::timeout, [this] { Flush(); });
+    QObject::connect(&flushTimer_, &QTimer::timeout, [this] { OnDisplayFrame(); });
 }
 
 QWidget* ConsoleStatusSink::Control(int page, int controlId) {
@@ -45,57 +45,106 @@ QWidget* ConsoleStatusSink::Control(int page, int controlId) {
     return cached.data();
 }
 
-void ConsoleStatusSink::Schedule() {
-    if (!flushTimer_.isActive()) {
-        flushTimer_.start();
+bool ConsoleStatusSink::OnGuiThread() const {
+    return QThread::currentThread() == flushTimer_.thread();
+}
+
+template <typename Change>
+void ConsoleStatusSink::Gather(const Change& change) {
+    bool arm = false;
+    {
+        std::lock_guard lock(lock_);
+        change(gathered_);
+        pending_ = true;
+        arm = !ticking_;
+        ticking_ = true;
+    }
+    if (!arm) {
+        return;
+    }
+    const auto start = [this] {
+        if (!flushTimer_.isActive()) {
+            flushTimer_.start();
+        }
+    };
+    if (OnGuiThread()) {
+        start();
+    } else {
+        QMetaObject::invokeMethod(&flushTimer_, start, Qt::QueuedConnection);
     }
 }
 
 void ConsoleStatusSink::SetField(AntennaField field, const std::string& text) {
-    fields_[static_cast<std::size_t>(field)] = text;
-    Schedule();
+    Gather([&](Changes& changes) { changes.fields[static_cast<std::size_t>(field)] = text; });
 }
 
 void ConsoleStatusSink::SetSignalBar(int position) {
-    signalBar_ = position;
-    Schedule();
+    Gather([&](Changes& changes) { changes.signalBar = position; });
 }
 
 void ConsoleStatusSink::ShowPaneText(Pane pane, const std::string& text, Rgb colour) {
-    (pane == Pane::Lock ? lockPane_ : eventPane_) = PaneChange{text, colour};
-    Schedule();
+    Gather([&](Changes& changes) {
+        (pane == Pane::Lock ? changes.lockPane : changes.eventPane) = PaneChange{text, colour};
+    });
 }
 
 void ConsoleStatusSink::AddLogLine(const std::string& text, Rgb colour) {
-    logLines_.push_back(LogLine{text, colour});
-    Schedule();
+    Gather([&](Changes& changes) { changes.logLines.push_back(LogLine{text, colour}); });
 }
 
 void ConsoleStatusSink::SetCompassEnabled(bool enabled) {
-    compassEnabled_ = enabled;
-    Schedule();
+    Gather([&](Changes& changes) { changes.compassEnabled = enabled; });
 }
 
 void ConsoleStatusSink::ShowInformation(const std::string& text, const std::string& caption) {
-    // The operator reads the box against what the reports before it have shown.
-    Flush();
-    ShowMessageText(&window_, QString::fromStdString(text), QString::fromStdString(caption),
-                    MessageIcon::Information);
+    const auto show = [&] {
+        // The operator reads the box against what the reports before it have shown.
+        Flush();
+        ShowMessageText(&window_, QString::fromStdString(text), QString::fromStdString(caption),
+                        MessageIcon::Information);
+    };
+    if (OnGuiThread()) {
+        show();
+    } else {
+        QMetaObject::invokeMethod(&flushTimer_, show, Qt::BlockingQueuedConnection);
+    }
 }
 
 bool ConsoleStatusSink::HasPending() const {
-    return flushTimer_.isActive();
+    std::lock_guard lock(lock_);
+    return pending_;
+}
+
+void ConsoleStatusSink::OnDisplayFrame() {
+    {
+        std::lock_guard lock(lock_);
+        // A display frame without changes ends the ticking until the next change.
+        if (!pending_) {
+            ticking_ = false;
+            flushTimer_.stop();
+            return;
+        }
+    }
+    Flush();
 }
 
 void ConsoleStatusSink::Flush() {
-    flushTimer_.stop();
-    for (std::size_t index = 0; index < fields_.size(); ++index) {
-        std::optional<std::string>& text = fields_[index];
+    Changes changes;
+    {
+        std::lock_guard lock(lock_);
+        std::swap(changes, gathered_);
+        pending_ = false;
+    }
+    Show(changes);
+}
+
+void ConsoleStatusSink::Show(Changes& changes) {
+    for (std::size_t index = 0; index < changes.fields.size(); ++index) {
+        const std::optional<std::string>& text = changes.fields[index];
         if (!text) {
             continue;
         }
         const QString shown = QString::fromStdString(*text);
-        text.reset();
         for (const FieldControl& control : ControlsOfField(static_cast<AntennaField>(index))) {
             auto* edit = qobject_cast<QLineEdit*>(
                 Control(static_cast<int>(control.page), control.controlId));
@@ -105,35 +154,32 @@ void ConsoleStatusSink::Flush() {
             }
         }
     }
-    if (signalBar_) {
+    if (changes.signalBar) {
         QProgressBar& bar = window_.StatusPage().SignalBar();
         // A progress bar ignores values outside its range; the bar shows them as empty or full.
-        bar.setValue(std::clamp(*signalBar_, bar.minimum(), bar.maximum()));
-        signalBar_.reset();
+        bar.setValue(std::clamp(*changes.signalBar, bar.minimum(), bar.maximum()));
     }
-    for (auto [pane, change] : {std::pair{Pane::Lock, &lockPane_}, {Pane::Event, &eventPane_}}) {
+    for (auto [pane, change] :
+         {std::pair{Pane::Lock, &changes.lockPane}, {Pane::Event, &changes.eventPane}}) {
         if (*change) {
             window_.ShowPaneText(pane, QString::fromStdString((*change)->text), (*change)->colour);
-            change->reset();
         }
     }
-    if (!logLines_.empty()) {
+    if (!changes.logLines.empty()) {
         CColorListBox& log = window_.AlarmPage().AlarmLog();
-        for (const LogLine& line : logLines_) {
+        for (const LogLine& line : changes.logLines) {
             log.AddColoredString(QString::fromStdString(line.text), line.colour.ToColorRef());
         }
-        logLines_.clear();
         log.SelectRow(log.Count() - 1);
     }
-    if (compassEnabled_) {
+    if (changes.compassEnabled) {
         const int settings = static_cast<int>(PageIndex::Settings);
         if (QWidget* enable = Control(settings, kCompassEnableButton)) {
-            enable->setEnabled(!*compassEnabled_);
+            enable->setEnabled(!*changes.compassEnabled);
         }
         if (QWidget* disable = Control(settings, kCompassDisableButton)) {
-            disable->setEnabled(*compassEnabled_);
+            disable->setEnabled(*changes.compassEnabled);
         }
-        compassEnabled_.reset();
     }
 }
 

@@ -23,25 +23,7 @@ void GuiSerialOwner::RunOnGuiThread(const std::function<void()>& work) {
 }
 
 void GuiSerialOwner::HandOffFrame(StatusFrame block) {
-    RunOnGuiThread([this, &block] { onFrame_(block); });
-}
-
-bool GuiSerialOwner::BeginHandOff(StatusFrame block, HandOffCompletion& completion) {
-    if (QThread::currentThread() == thread()) {
-        onFrame_(block);
-        return false;
-    }
-    // A queued call, not a blocking one: the monitor thread waits for Done() only if it has
-    // something else to do before the GUI thread has come to the block, which saves a wake-up of
-    // each thread per block at the full link rate.
-    QMetaObject::invokeMethod(
-        this,
-        [this, block, &completion] {
-            onFrame_(block);
-            completion.Done();
-        },
-        Qt::QueuedConnection);
-    return true;
+    onFrame_(block);
 }
 
 void GuiSerialOwner::ReportError(const std::string& text) {

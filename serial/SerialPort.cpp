@@ -134,21 +134,6 @@ struct SerialPort::Impl {
     std::uint32_t eventMask = 0;
     int pendingWriteLength = 1;
 
-    // A hand-off passed to the owner's thread and not yet known to be done. The monitor thread
-    // asks before its next step; only when the owner is not done by then does it wait, and only
-    // then does the owner's Done() wake it through handOffDoneEvent.
-    enum HandOffState : int { kHandOffIdle, kHandOffPending, kHandOffWaiting };
-    std::atomic<int> handOff{kHandOffIdle};
-    int handOffDoneEvent = -1;
-    struct Completion : HandOffCompletion {
-        Impl* port = nullptr;
-        void Done() override {
-            if (port->handOff.exchange(kHandOffIdle) == kHandOffWaiting) {
-                SignalEvent(port->handOffDoneEvent);
-            }
-        }
-    } completion;
-
     std::atomic<std::uint64_t> wakeUps{0};
     std::atomic<std::uint64_t> writesServed{0};
     std::atomic<std::uint64_t> bytesRead{0};
@@ -159,12 +144,7 @@ struct SerialPort::Impl {
     // (joined by Close) before the next starts.
     FrameAssembler assembler;
 
-    Impl() { completion.port = this; }
-
     ~Impl() {
-        if (handOffDoneEvent >= 0) {
-            close(handOffDoneEvent);
-        }
         if (shutdownEvent >= 0) {
             close(shutdownEvent);
         }
@@ -284,9 +264,6 @@ struct SerialPort::Impl {
                 }
                 continue;
             }
-            // Whatever woke the thread, the block handed off last is handled before anything else,
-            // a shutdown included.
-            FinishHandOff();
             if (wakeUpList[kShutdown].revents != 0) {
                 break;
             }
@@ -440,7 +417,6 @@ struct SerialPort::Impl {
             if (shutdownSignalled.load()) {
                 return;
             }
-            FinishHandOff();
             ssize_t got = 0;
             int readError = 0;
             {
@@ -490,36 +466,14 @@ struct SerialPort::Impl {
         std::size_t counted = 0;
         std::size_t next = 0;
         while (next < count && !shutdownSignalled.load()) {
-            FinishHandOff();
             if (assembler.Feed(received[next++])) {
                 bytesRead.fetch_add(next - counted, std::memory_order_relaxed);
                 counted = next;
                 // The port lock is not held here: the owner may call WriteToPort while it decodes.
-                // Pending before the owner's thread can see the block, whose Done() may come
-                // before BeginHandOff returns.
-                handOff.store(kHandOffPending);
-                if (!owner->BeginHandOff(assembler.block(), completion)) {
-                    handOff.store(kHandOffIdle);
-                }
+                owner->HandOffFrame(assembler.block());
             }
         }
         bytesRead.fetch_add(next - counted, std::memory_order_relaxed);
-    }
-
-    // Returns once the block handed off last has been handled. Costs nothing when the owner is
-    // done already, which at the link's pace it usually is.
-    void FinishHandOff() {
-        int expected = kHandOffPending;
-        if (!handOff.compare_exchange_strong(expected, kHandOffWaiting)) {
-            return;
-        }
-        // The event may still be signalled from an earlier hand-off whose Done() came just as
-        // this thread stopped waiting; the state, not the event, says when the wait is over.
-        while (handOff.load() != kHandOffIdle) {
-            pollfd done{handOffDoneEvent, POLLIN, 0};
-            poll(&done, 1, -1);
-            ResetEvent(handOffDoneEvent);
-        }
     }
 };
 
@@ -537,8 +491,7 @@ bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, const LineSet
     }
     port.StopMonitor();
 
-    if (!CreateEvent(port.writeRequestEvent) || !CreateEvent(port.shutdownEvent) ||
-        !CreateEvent(port.handOffDoneEvent)) {
+    if (!CreateEvent(port.writeRequestEvent) || !CreateEvent(port.shutdownEvent)) {
         return false;
     }
     ResetEvent(port.writeRequestEvent);
@@ -595,8 +548,6 @@ bool SerialPort::StartMonitor() {
     port.writesServed.store(0);
     port.bytesRead.store(0);
     port.bytesWritten.store(0);
-    port.handOff.store(Impl::kHandOffIdle);
-    ResetEvent(port.handOffDoneEvent);
     port.monitorAlive.store(true);
     try {
         port.monitorThread = std::thread([&port] { port.MonitorLoop(); });

@@ -10,17 +10,6 @@
 
 namespace velmora {
 
-// Ends a hand-off that the owner has begun with BeginHandOff.
-class HandOffCompletion {
-public:
-    // Owner's thread, exactly once per hand-off begun, when the block has been validated and
-    // decoded.
-    virtual void Done() = 0;
-
-protected:
-    ~HandOffCompletion() = default;
-};
-
 // The window that owns a SerialPort. Received blocks and error reports reach it through here.
 //
 // Threads: the owner's thread is the one that calls Open, StartMonitor, Close, IsOpen,
@@ -29,23 +18,11 @@ class SerialPortOwner {
 public:
     virtual ~SerialPortOwner() = default;
 
-    // Monitor thread: `block` is the next complete 16-byte block. Returns only when the owner's
-    // thread has validated and decoded it (the synchronous hand-off): the monitor thread reads no
-    // further byte until then. Must not call Close or Open of the SerialPort that hands it off.
+    // Monitor thread: `block` is the next complete 16-byte block. Returns only when the owner has
+    // validated and decoded it, on this thread or its own (the synchronous hand-off): the monitor
+    // thread reads no further byte until then. Must not call Close or Open of the SerialPort that
+    // hands it off.
     virtual void HandOffFrame(StatusFrame block) = 0;
-
-    // Monitor thread: the same hand-off, with the wait for its end left to the monitor thread.
-    // Returns false when the block has been handled already (by default through HandOffFrame).
-    // Returns true when it has been passed on to the owner's thread, which calls
-    // `completion.Done()` once it has validated and decoded it. Either way the monitor thread reads
-    // no further byte, serves no write and ends only once the block has been handled; it waits for
-    // that in its next wait, so a block handled before the next bytes come costs no wake-up of its
-    // own.
-    virtual bool BeginHandOff(StatusFrame block, HandOffCompletion& completion) {
-        static_cast<void>(completion);
-        HandOffFrame(block);
-        return false;
-    }
 
     // Any thread: shows an error report to the operator and returns when it has been dismissed.
     // The monitor thread calls it for receive, write and device failures; the owner's thread calls

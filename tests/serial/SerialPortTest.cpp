@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -254,6 +255,30 @@ TEST_F(SerialPortTest, CloseServesABlockedHandOffAndShutdownWinsOverWriteAndInpu
     EXPECT_FALSE(port_.IsOpen());
 }
 
+TEST_F(SerialPortTest, CloseDuringAWriteThePeerDoesNotTakeReturnsWithoutIt) {
+    // The monitor thread waits inside its write service for a peer that reads nothing. Should
+    // Close wait for the peer, the watchdog reads after a generous bound, and the test fails.
+    ASSERT_NO_FATAL_FAILURE(StartALargeWrite());
+    std::atomic<bool> closed{false};
+    std::atomic<bool> peerHadToRead{false};
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!closed.load() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!closed.load()) {
+            peerHadToRead.store(true);
+            antenna_->Read(kLarge);
+        }
+    });
+    port_.Close();
+    closed.store(true);
+    watchdog.join();
+    EXPECT_FALSE(peerHadToRead.load());
+    EXPECT_FALSE(port_.IsOpen());
+    EXPECT_TRUE(owner_.State().reports.empty());
+}
+
 TEST_F(SerialPortTest, CloseIsHarmlessWithoutMonitorAndWhenRepeated) {
     port_.Close();
     EXPECT_FALSE(port_.IsOpen());
@@ -453,113 +478,6 @@ TEST_F(SerialPortTest, ConfigurationFailureIsReportedButOpenSucceeds) {
               std::vector<std::string>{"WARNING:  SetCommMask() Failed with the following error: "
                                        "\n" +
                                        SystemErrorText(EINVAL) + "\nPort: 7\n"});
-}
-
-// An owner that ends each hand-off through the completion: when the test says, or at once,
-// before BeginHandOff has even returned (`doneWhileBegun`), the earliest an owner's thread can.
-class DeferredOwner : public TestOwner {
-public:
-    explicit DeferredOwner(bool doneWhileBegun) : doneWhileBegun_(doneWhileBegun) {}
-
-    bool BeginHandOff(StatusFrame block, HandOffCompletion& completion) override {
-        std::lock_guard lock(mutex_);
-        begun_.push_back(block);
-        if (doneWhileBegun_) {
-            completion.Done();
-        } else {
-            waiting_.push_back(&completion);
-        }
-        return true;
-    }
-
-    // Ends the oldest hand-off still open; false when there is none.
-    bool CompleteOne() {
-        std::lock_guard lock(mutex_);
-        if (waiting_.empty()) {
-            return false;
-        }
-        waiting_.front()->Done();
-        waiting_.erase(waiting_.begin());
-        return true;
-    }
-
-    // Close waits here for the monitor thread, which waits for the open hand-off.
-    void ServeUntil(const std::function<bool()>& finished) override {
-        while (!finished()) {
-            CompleteOne();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-    std::vector<StatusFrame> Begun() {
-        std::lock_guard lock(mutex_);
-        return begun_;
-    }
-
-private:
-    const bool doneWhileBegun_;
-    std::mutex mutex_;
-    std::vector<StatusFrame> begun_;
-    std::vector<HandOffCompletion*> waiting_;
-};
-
-TEST_F(SerialPortTest, ADeferredHandOffHoldsReadingAndWritingUntilItIsDone) {
-    DeferredOwner owner(false);
-    ASSERT_TRUE(OpenAsConsole(port_, owner));
-    ASSERT_TRUE(port_.StartMonitor());
-    const StatusFrame first = Block(
-        "#tavix\x13"
-        "012345678");
-    const StatusFrame second = Block(
-        "#tavix\x14"
-        "abcdefghi");
-    antenna_->Write(Concat({FromBlock(first), FromBlock(second)}));
-    ASSERT_TRUE(owner.WaitFor([&](const OwnerState&) { return owner.Begun().size() == 1; }));
-    const Bytes command = ToBytes("$tavix\x03\x82\x85");
-    port_.WriteToPort(command.data(), command.size());
-
-    // Until the first block is done, nothing further is read and the command is not written.
-    EXPECT_TRUE(antenna_->NothingWritten());
-    EXPECT_EQ(owner.Begun().size(), 1u);
-    EXPECT_EQ(port_.Counters().bytesRead, 16u);
-    EXPECT_EQ(port_.Counters().writesServed, 0u);
-
-    ASSERT_TRUE(owner.CompleteOne());
-    ASSERT_TRUE(owner.WaitFor([&](const OwnerState&) { return owner.Begun().size() == 2; }));
-    EXPECT_EQ(owner.Begun(), (std::vector<StatusFrame>{first, second}));
-    ASSERT_TRUE(owner.CompleteOne());
-    EXPECT_EQ(antenna_->Read(command.size()), command);
-
-    // A block still open when the port closes is done by Close before the thread ends.
-    antenna_->Write(FromBlock(first));
-    ASSERT_TRUE(owner.WaitFor([&](const OwnerState&) { return owner.Begun().size() == 3; }));
-    port_.Close();
-    EXPECT_FALSE(owner.CompleteOne());
-    EXPECT_FALSE(port_.IsOpen());
-    EXPECT_TRUE(owner.State().reports.empty());
-}
-
-TEST_F(SerialPortTest, HandOffsDoneBeforeBeginHandOffReturnsArriveWholeAndInOrder) {
-    // The owner's thread may finish a block before the monitor thread is back from handing it
-    // off; the monitor thread must then neither wait for ever nor lose a block.
-    DeferredOwner owner(true);
-    ASSERT_TRUE(OpenAsConsole(port_, owner));
-    ASSERT_TRUE(port_.StartMonitor());
-    std::vector<StatusFrame> sent;
-    for (int i = 0; i < 300; ++i) {
-        std::string text =
-            "#tavix\x13"
-            "00000000"
-            "x";
-        text[7 + i % 8] = static_cast<char>('0' + i % 10);
-        text[15] = static_cast<char>(i);
-        sent.push_back(Block(text));
-        antenna_->Write(FromBlock(sent.back()));
-    }
-    ASSERT_TRUE(
-        owner.WaitFor([&](const OwnerState&) { return owner.Begun().size() == sent.size(); }));
-    port_.Close();
-    EXPECT_EQ(owner.Begun(), sent);
 }
 
 TEST(ErrorReportTest, ComposesTheFixedTextAndCutsItAt199Characters) {
