@@ -22,14 +22,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "app/CVelmoraDlg.h"
+#include "bench/support/CpuTicks.h"
 #include "pages/CColorListBox.h"
 #include "pages/MessageBoxes.h"
 #include "pages/PageSupport.h"
@@ -79,22 +78,6 @@ double ThreadCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// User plus system clock ticks of this whole process (fields 14 and 15 of its stat line).
-long ProcessCpuTicks() {
-    std::ifstream stat("/proc/self/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14 || index == 15) {
-            ticks += std::stol(field);
-        }
-    }
-    return ticks;
 }
 
 int SecondsFromEnvironment(const char* name, int fallback) {
@@ -229,7 +212,7 @@ void RunLinkBenchmark(benchmark::State& state, const std::function<void(CVelmora
 
         // Idle with the port open: the GUI thread waits in its event loop, the monitor thread in
         // its poll; a sleeping helper thread ends the wait.
-        const long ticksBefore = ProcessCpuTicks();
+        const long ticksBefore = bench::CpuTicks("/proc/self");
         const std::uint64_t wakeUpsBefore = window.Serial().Counters().wakeUps;
         RunEventLoopUntil([idleSeconds](std::function<void()> quit) {
             std::thread([quit, idleSeconds] {
@@ -237,7 +220,7 @@ void RunLinkBenchmark(benchmark::State& state, const std::function<void(CVelmora
                 quit();
             }).detach();
         });
-        const long idleTicks = ProcessCpuTicks() - ticksBefore;
+        const long idleTicks = bench::CpuTicks("/proc/self") - ticksBefore;
         const std::uint64_t idleWakeUps = window.Serial().Counters().wakeUps - wakeUpsBefore;
 
         const double catCpu = CatCpuSeconds(floorPort, seconds);

@@ -11,11 +11,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/support/CpuTicks.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
 #include "serial/SerialPort.h"
@@ -138,22 +138,6 @@ std::optional<std::string> WaitForMonitorTask() {
     return std::nullopt;
 }
 
-// User plus system clock ticks of a task (fields 14 and 15 of its stat line).
-long CpuTicks(const std::string& task) {
-    std::ifstream stat(task + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14 || index == 15) {
-            ticks += std::stol(field);
-        }
-    }
-    return ticks;
-}
-
 // Nanoseconds the task has spent on a CPU.
 long long CpuNanoseconds(const std::string& task) {
     std::ifstream schedstat(task + "/schedstat");
@@ -231,11 +215,11 @@ void BM_IdleMonitorThreadCpu(benchmark::State& state) {
     long long nanoseconds = 0;
     std::uint64_t wakeUps = 0;
     for (auto _ : state) {
-        const long ticksBefore = CpuTicks(*task);
+        const long ticksBefore = bench::CpuTicks(*task);
         const long long nanosecondsBefore = CpuNanoseconds(*task);
         const std::uint64_t wakeUpsBefore = link.port.Counters().wakeUps;
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        ticks += CpuTicks(*task) - ticksBefore;
+        ticks += bench::CpuTicks(*task) - ticksBefore;
         nanoseconds += CpuNanoseconds(*task) - nanosecondsBefore;
         wakeUps += link.port.Counters().wakeUps - wakeUpsBefore;
     }
