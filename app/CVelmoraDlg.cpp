@@ -222,6 +222,10 @@ void CVelmoraDlg::OnStatusFrame(const StatusFrame& frame) {
     DecodeStatusFrame(frame, *names, StringTable::Loaded(), LocalTimeStamp, *sink_);
 }
 
+const ConsoleStatusSink& CVelmoraDlg::ReportSink() const {
+    return *sink_;
+}
+
 void CVelmoraDlg::PublishSatelliteNames() {
     auto names = std::make_shared<const std::vector<std::string>>(satelliteNames_);
     std::lock_guard lock(decoderNamesLock_);

@@ -86,6 +86,9 @@ public:
     // True while a lost port waits for its device.
     bool IsWaitingForLostPort() const;
 
+    // What shows the decoded reports in the widgets.
+    const ConsoleStatusSink& ReportSink() const;
+
     // Replaces the text and colour of the lock pane (102) or the event pane (103).
     void ShowPaneText(Pane pane, const QString& text, Rgb colour);
     // The text last shown in a pane.

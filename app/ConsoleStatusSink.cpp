@@ -110,9 +110,9 @@ void ConsoleStatusSink::ShowInformation(const std::string& text, const std::stri
     }
 }
 
-bool ConsoleStatusSink::HasPending() const {
+bool ConsoleStatusSink::IsIdle() const {
     std::lock_guard lock(lock_);
-    return pending_;
+    return !pending_ && !ticking_ && !flushTimer_.isActive();
 }
 
 void ConsoleStatusSink::OnDisplayFrame() {

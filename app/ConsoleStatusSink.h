@@ -48,8 +48,8 @@ public:
 
     // GUI thread: shows every gathered change now.
     void Flush();
-    // True while changes wait for the end of the display frame.
-    bool HasPending() const;
+    // True when no change waits and the display-frame timer is stopped, as while no report comes.
+    bool IsIdle() const;
 
 private:
     static constexpr std::size_t kFieldCount =

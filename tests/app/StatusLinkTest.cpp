@@ -11,8 +11,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
+#include "app/ConsoleStatusSink.h"
 #include "pages/CColorListBox.h"
 #include "pages/Tabpage1.h"
 #include "pages/Tabpage5.h"
@@ -171,6 +173,33 @@ TEST_F(StatusLinkTest, ReportsReachTheirControlsPanesAndLog) {
     com1->Write(CodeFrame(26, 1));
     ASSERT_TRUE(WaitFor([&] { return log.Count() == 1; }));
     EXPECT_EQ(log.SelectedRow(), 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(StatusLinkTest, ABurstOfReportsShowsTheLastValueAndEveryLogLineInOrderThenGoesQuiet) {
+    StartConsole();
+    ASSERT_TRUE(OpenPort("COM1"));
+    CColorListBox& log = window->AlarmPage().AlarmLog();
+    // Far more reports than display frames: a link failure and its end, turn about, each logged,
+    // and an azimuth between them.
+    constexpr int kPairs = 150;
+    std::vector<std::uint8_t> burst;
+    for (int i = 0; i < kPairs; ++i) {
+        char azimuth[8];
+        std::snprintf(azimuth, sizeof azimuth, "%6.1f", i + 0.5);
+        for (const auto& frame : {CodeFrame(24, (i + 1) % 2), ReportFrame(19, azimuth)}) {
+            burst.insert(burst.end(), frame.begin(), frame.end());
+        }
+    }
+    com1->Write(burst);
+    ASSERT_TRUE(WaitFor([&] { return log.Count() == kPairs; }));
+    for (int row = 0; row < kPairs; ++row) {
+        EXPECT_EQ(log.ColorRef(row), (row % 2 == 0 ? kRed : kGreen).ToColorRef()) << row;
+    }
+    EXPECT_EQ(log.SelectedRow(), kPairs - 1);
+    EXPECT_TRUE(WaitFor([&] { return Text(Control(PageIndex::Status, 1145)) == "149.5"; }));
+    // Once the reports stop, nothing stays armed.
+    EXPECT_TRUE(WaitFor([&] { return window->ReportSink().IsIdle(); }));
     EXPECT_TRUE(messages.empty());
 }
 
