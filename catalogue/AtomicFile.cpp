@@ -147,6 +147,18 @@ int CreateLockedTemporary(const std::string& pattern, std::string& temporary, in
     return -1;
 }
 
+// 0 when the existing file `target` could be written in place, otherwise why not. Replacing a file
+// by rename needs only the directory's permission, which would go around a read-only file. A file
+// without any write permission bit counts as read-only for every user, root too, as the read-only
+// attribute does on Windows, where catalogues come from; otherwise the kernel answers for this
+// process (EACCES, EROFS on a read-only file system, EPERM for an immutable file).
+int RefuseReadOnly(const std::string& target, const struct stat& status) {
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return EACCES;
+    }
+    return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 // Writes, flushes and closes the temporary file and gives it the final permissions.
 int FillTemporary(FileDescriptor& file, const std::string& bytes, mode_t mode,
                   const struct stat* original) {
@@ -222,6 +234,11 @@ int AtomicFile::Replace(const std::string& path, const std::string& bytes,
     }
     if (exists && !S_ISREG(original.st_mode)) {
         return S_ISDIR(original.st_mode) ? EISDIR : EINVAL;
+    }
+    if (exists) {
+        if (const int error = RefuseReadOnly(target, original); error != 0) {
+            return error;
+        }
     }
     const mode_t newMode = mode.has_value() ? (*mode & 07777)
                            : exists         ? (original.st_mode & 07777)

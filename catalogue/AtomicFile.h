@@ -27,7 +27,10 @@ public:
     // and renamed over it. A symbolic link is resolved and its final target replaced, so the link
     // stays a link. A missing file is created with mode 0666 less the umask. Returns 0, or the
     // errno value of the step that failed; then the file is as it was and no temporary file is
-    // left behind. A writable file in a directory that does not allow new files cannot be
+    // left behind. A file that could not be written in place is not replaced either: one without
+    // any write permission bit (chmod a-w) gives EACCES whoever asks, root too; one this process
+    // may not write gives the kernel's answer (EACCES, EROFS on a read-only file system, EPERM
+    // when immutable). A writable file in a directory that does not allow new files cannot be
     // replaced (EACCES). A `mode` given (permission bits, e.g. 0644) is the new file's mode in
     // every case, whatever the old file's mode and the umask.
     // The temporary file is named ".<name>.tmp-" and six random characters. A write that is

@@ -179,11 +179,14 @@ std::optional<std::string> ProfileFile::GetString(std::string_view name,
     return Decode(CutAtCharacter(value, kMaxTextBytes));
 }
 
+bool ProfileFile::HasSection(std::string_view name) const {
+    return FindSection(name) != lines_.size();
+}
+
 bool ProfileFile::SetString(std::string_view name, std::string_view key, std::string_view value) {
-    const std::optional<std::string> gbkName = Utf8ToGbk(name);
     const std::optional<std::string> gbkKey = Utf8ToGbk(key);
     std::optional<std::string> gbkValue = Utf8ToGbk(value);
-    if (!gbkName || !gbkKey || !gbkValue) {
+    if (!gbkKey || !gbkValue) {
         return false;
     }
     // Reading trims the value and takes off one pair of enclosing quotes; quoting such a value
@@ -195,6 +198,11 @@ bool ProfileFile::SetString(std::string_view name, std::string_view key, std::st
 
     const std::size_t header = FindSection(name);
     if (header == lines_.size()) {
+        // Only a new header holds the name; an existing one keeps its bytes.
+        const std::optional<std::string> gbkName = Utf8ToGbk(name);
+        if (!gbkName) {
+            return false;
+        }
         InsertLine(lines_.size(), '[' + *gbkName + ']');
         InsertLine(lines_.size(), *gbkKey + '=' + *gbkValue);
         return true;

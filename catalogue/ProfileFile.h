@@ -71,9 +71,14 @@ public:
     // value that starts or ends with white space, or that is itself enclosed in double quotes, is
     // written in double quotes so that it reads back unchanged.
     // The caller has checked that the name and key can be stored (see SatelliteCatalogue::
-    // WriteValue); returns false, changing nothing, when name, key or value cannot be encoded as
-    // GBK.
+    // WriteValue); returns false, changing nothing, when the key, the value or the name of a
+    // section to be appended cannot be encoded as GBK. The header of an existing section is left
+    // as it is, so a name that could not be written anew (read from a file made elsewhere) still
+    // takes writes.
     bool SetString(std::string_view name, std::string_view key, std::string_view value);
+
+    // Whether a section called `name` exists.
+    bool HasSection(std::string_view name) const;
 
     // Removes the first section called `name`: its header and every line up to the next section
     // header or the end of the file. Returns false, changing nothing, when there is no such

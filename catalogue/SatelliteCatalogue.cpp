@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "catalogue/AtomicFile.h"
 #include "catalogue/ProfileFile.h"
@@ -27,32 +28,52 @@ bool HasOuterBlanks(std::string_view text) {
                              Contains(text.substr(text.size() - 1), kBlanks));
 }
 
-// 0 when the name, key and value read back from the file exactly as given, otherwise the
-// kRefused code of the first fault found.
-int CheckStorable(std::string_view name, std::string_view key, std::string_view value) {
-    if (name.empty() || key.empty()) {
+// 0 when the key and the value read back from the file exactly as given, otherwise the kRefused
+// code of the first fault found.
+int CheckKeyAndValue(std::string_view key, std::string_view value) {
+    if (key.empty()) {
         return kRefusedEmpty;
     }
     constexpr std::string_view kLineBreaks("\r\n\0", 3);
-    if (Contains(name, kLineBreaks) || Contains(key, kLineBreaks) || Contains(value, kLineBreaks)) {
+    if (Contains(key, kLineBreaks) || Contains(value, kLineBreaks)) {
+        return kRefusedLineBreak;
+    }
+    if (Contains(key, "=") || key.front() == ';' || key.front() == '[') {
+        return kRefusedKeySyntax;
+    }
+    if (HasOuterBlanks(key)) {
+        return kRefusedBlanks;
+    }
+    const std::optional<std::string> gbkValue = Utf8ToGbk(value);
+    if (!gbkValue || !Utf8ToGbk(key)) {
+        return kRefusedNotGbk;
+    }
+    if (gbkValue->size() > ProfileFile::kMaxTextBytes) {
+        return kRefusedTooLong;
+    }
+    return 0;
+}
+
+// 0 when `name`, written as a new section header, reads back exactly as given, otherwise the
+// kRefused code of the first fault found.
+int CheckNewSectionName(std::string_view name) {
+    if (name.empty()) {
+        return kRefusedEmpty;
+    }
+    if (Contains(name, std::string_view("\r\n\0", 3))) {
         return kRefusedLineBreak;
     }
     if (Contains(name, "[]")) {
         return kRefusedBracketInName;
     }
-    if (Contains(key, "=") || key.front() == ';' || key.front() == '[') {
-        return kRefusedKeySyntax;
-    }
-    if (HasOuterBlanks(name) || HasOuterBlanks(key)) {
+    if (HasOuterBlanks(name)) {
         return kRefusedBlanks;
     }
     const std::optional<std::string> gbkName = Utf8ToGbk(name);
-    const std::optional<std::string> gbkValue = Utf8ToGbk(value);
-    if (!gbkName || !gbkValue || !Utf8ToGbk(key)) {
+    if (!gbkName) {
         return kRefusedNotGbk;
     }
-    if (gbkName->size() > ProfileFile::kMaxTextBytes ||
-        gbkValue->size() > ProfileFile::kMaxTextBytes) {
+    if (gbkName->size() > ProfileFile::kMaxTextBytes) {
         return kRefusedTooLong;
     }
     return 0;
@@ -87,43 +108,84 @@ std::string SatelliteCatalogue::ReadValue(const std::string& name, const std::st
     return ReadForLookup(path_).GetString(name, key).value_or(std::string());
 }
 
+void SatelliteCatalogue::BindForWriting(const std::string& path) {
+    path_ = path;
+}
+
 int SatelliteCatalogue::WriteValue(const std::string& name, const std::string& key,
                                    const std::string& value, bool create) {
-    if (const int refusal = CheckStorable(name, key, value); refusal != 0) {
-        return refusal;
+    const ChangeResult result = Apply({CatalogueStep::Write(name, key, value, create)});
+    if (result.error != 0) {
+        return result.error;
     }
-    if (path_.empty()) {
-        return ENOENT;
-    }
-    std::string bytes;
-    // A file that has gone since Bind is written anew; one that cannot be read must not be
-    // replaced by a file that holds only this key.
-    if (const int error = AtomicFile::Read(path_, bytes); error != 0 && error != ENOENT) {
-        return error;
-    }
-    ProfileFile file(bytes);
-    if (!create && file.GetString(name, key).value_or(std::string(kNoneValue)) == kNoneValue) {
-        return 1;
-    }
-    if (!file.SetString(name, key, value)) {
-        return kRefusedNotGbk;
-    }
-    return AtomicFile::Replace(path_, file.Bytes());
+    return result.changedSteps == 0 ? 1 : 0;
 }
 
 int SatelliteCatalogue::DeleteSatellite(const std::string& name) {
+    return Apply({CatalogueStep::Delete(name)}).error;
+}
+
+ChangeResult SatelliteCatalogue::Apply(const std::vector<CatalogueStep>& steps) {
+    for (const CatalogueStep& step : steps) {
+        if (step.kind != CatalogueStep::Kind::kWrite) {
+            continue;
+        }
+        if (const int refusal = CheckKeyAndValue(step.key, step.value); refusal != 0) {
+            return {refusal, 0};
+        }
+        if (path_.empty()) {
+            // Without a file every section written would be new.
+            if (const int refusal = CheckNewSectionName(step.name); refusal != 0) {
+                return {refusal, 0};
+            }
+        }
+    }
     if (path_.empty()) {
-        return ENOENT;
+        return {ENOENT, 0};
     }
     std::string bytes;
-    if (const int error = AtomicFile::Read(path_, bytes); error != 0) {
-        return error == ENOENT ? 0 : error;
+    // A file that has gone since Bind is written anew; one that cannot be read must not be
+    // replaced by a file that holds only this change.
+    if (const int error = AtomicFile::Read(path_, bytes); error != 0 && error != ENOENT) {
+        return {error, 0};
     }
     ProfileFile file(bytes);
-    if (!file.DeleteSection(name)) {
-        return 0;
+    std::size_t changed = 0;
+    for (const CatalogueStep& step : steps) {
+        if (step.kind == CatalogueStep::Kind::kDelete) {
+            changed += file.DeleteSection(step.name) ? 1 : 0;
+            continue;
+        }
+        if (!file.HasSection(step.name)) {
+            if (const int refusal = CheckNewSectionName(step.name); refusal != 0) {
+                return {refusal, 0};
+            }
+        }
+        if (!step.create &&
+            file.GetString(step.name, step.key).value_or(std::string(kNoneValue)) == kNoneValue) {
+            continue;
+        }
+        if (!file.SetString(step.name, step.key, step.value)) {
+            return {kRefusedNotGbk, 0};
+        }
+        ++changed;
     }
-    return AtomicFile::Replace(path_, file.Bytes());
+    if (changed == 0) {
+        return {0, 0};
+    }
+    if (const int error = AtomicFile::Replace(path_, file.Bytes()); error != 0) {
+        return {error, 0};
+    }
+    return {0, changed};
+}
+
+CatalogueStep CatalogueStep::Write(std::string name, std::string key, std::string value,
+                                   bool create) {
+    return {Kind::kWrite, std::move(name), std::move(key), std::move(value), create};
+}
+
+CatalogueStep CatalogueStep::Delete(std::string name) {
+    return {Kind::kDelete, std::move(name), {}, {}, false};
 }
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,9 @@ struct SatelliteRecord {
     std::string rpol;
 };
 
-// Error codes of WriteValue for input that the file cannot hold faithfully. Nothing is written
-// when one is returned. They lie far above every errno value, so a caller can tell them apart
-// from a failed write and name the fault to the operator.
-// The name or the key is empty.
+// Error codes of WriteValue and Apply for input that the file cannot hold faithfully. Nothing is
+// written when one is returned. They lie far above every errno value, so a caller can tell them
+// apart from a failed write and name the fault to the operator. The name or the key is empty.
 inline constexpr int kRefusedEmpty = 0x20000001;
 // The name, key or value holds a line break (CR or LF) or a NUL character.
 inline constexpr int kRefusedLineBreak = 0x20000002;
@@ -35,6 +35,35 @@ inline constexpr int kRefusedNotGbk = 0x20000006;
 // The name or the value is longer than 259 bytes once encoded as GBK.
 inline constexpr int kRefusedTooLong = 0x20000007;
 
+// The catalogue the console uses: satinfo.ini in the working directory it was started from.
+inline constexpr char kCataloguePath[] = "./satinfo.ini";
+
+// One step of a change made with SatelliteCatalogue::Apply: a write of one key, as WriteValue
+// makes it, or the removal of a satellite, as DeleteSatellite makes it.
+struct CatalogueStep {
+    enum class Kind { kWrite, kDelete };
+
+    static CatalogueStep Write(std::string name, std::string key, std::string value, bool create);
+    static CatalogueStep Delete(std::string name);
+
+    Kind kind = Kind::kWrite;
+    std::string name;
+    std::string key;     // kWrite only
+    std::string value;   // kWrite only
+    bool create = true;  // kWrite only: as WriteValue's `create`
+};
+
+// What SatelliteCatalogue::Apply did.
+struct ChangeResult {
+    // 0 when the change reached the file, or there was nothing to change; otherwise a kRefused
+    // code or the errno value of the failed read or write, and the file is unchanged.
+    int error = 0;
+    // The steps that changed the catalogue: keys written, satellites removed. A write that
+    // `create` false skips and the removal of a missing satellite do not count. 0 whenever
+    // `error` is not 0.
+    std::size_t changedSteps = 0;
+};
+
 // Accessor of a satinfo.ini file. It holds no copy of the data: every operation reads or rewrites
 // the file as it is at that moment, and no file stays open between operations. Texts are UTF-8;
 // the file is GBK with CR LF line ends, in the private-profile form described in ProfileFile.h.
@@ -47,12 +76,17 @@ public:
     // exists there: the path in use stays as it was, empty at first. Creates nothing.
     int Bind(const std::string& path);
 
+    // Uses `path` from now on whether or not a file exists there; creates nothing. A missing file
+    // lists no satellites until a write creates it, so a catalogue can be started from nothing.
+    void BindForWriting(const std::string& path);
+
     // Replaces `names` with the section names in file order and returns their number. At most
     // what fits into 2048 bytes (each name as GBK plus a zero byte, and one zero byte more) is
     // listed; the names after the first one that does not fit are left out, and that one too.
     // 0 names while unbound or when the file is missing or unreadable. A name that a file made
-    // elsewhere holds beyond 259 bytes is listed, read and deleted like any other, but WriteValue
-    // refuses it; a name with bytes that are not GBK is listed with U+FFFD in their place.
+    // elsewhere holds beyond 259 bytes, or with "[" in it, is listed, read, written in place and
+    // deleted like any other, but refused for a new section; a name with bytes that are not GBK
+    // is listed with U+FFFD in their place.
     int ListNames(std::vector<std::string>& names);
 
     // The value of `key` in section `name` (first section of that name), at most 259 GBK bytes;
@@ -63,8 +97,11 @@ public:
     // the section, and a missing section appended at the end of the file. With `create` false a
     // key that is absent (or whose value is "!*&*none-value*&!*") is not written and 1 is
     // returned. A missing file at the bound path is created with just this key.
-    // Returns 0 written; 1 as above; a kRefused code (input checked first); ENOENT while no file
-    // has ever been bound; otherwise the errno value of the failed read or write. Whenever the
+    // Returns 0 written; 1 as above; a kRefused code (key and value checked first, the name when
+    // the section would be new: a section that a file made elsewhere holds under a name that could
+    // not be written anew, such as "A[1]", takes writes in place); ENOENT while no file has ever
+    // been bound; otherwise the errno value of the failed read or write, among them EACCES or
+    // EROFS for a file that could not be written in place (see AtomicFile::Replace). Whenever the
     // result is not 0 the file is unchanged.
     int WriteValue(const std::string& name, const std::string& key, const std::string& value,
                    bool create);
@@ -73,6 +110,15 @@ public:
     // such section or no file (nothing is written then); ENOENT while no file has ever been
     // bound; otherwise the errno value of the failed read or write, with the file unchanged.
     int DeleteSatellite(const std::string& name);
+
+    // Makes the steps in order, each on the catalogue as the steps before it left it, exactly as
+    // the same WriteValue and DeleteSatellite calls one after the other would, but reads and
+    // replaces the file only once: either the whole change reaches the file or none of it does.
+    // A rename (a removal, then writes under the new name) therefore never loses the satellite
+    // when the new name cannot be stored or the write fails. The checks of WriteValue apply to
+    // every write step; the name is checked only where a write would append a new section.
+    // Nothing is written when no step changes anything. ENOENT while no file has ever been bound.
+    ChangeResult Apply(const std::vector<CatalogueStep>& steps);
 
     // The bound path; empty until a Bind has succeeded.
     const std::string& path() const { return path_; }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -49,5 +52,20 @@ protected:
 
     std::filesystem::path directory_;
 };
+
+// Runs `body` in a child process and returns what it returned (0 to 255), or -1 when the child
+// did not end normally. For what must not touch the test process: another user, another mount
+// namespace. The catalogue tests run single-threaded, so fork is safe here.
+inline int RunInChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
 
 }  // namespace velmora

@@ -1,21 +1,21 @@
 #include "catalogue/SatelliteCatalogue.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/catalogue/CatalogueTestFiles.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace velmora {
 namespace {
 
 using Names = std::vector<std::string>;
+using testing::FileSizeLimit;
 
 class SatelliteCatalogueTest : public CatalogueDirectory {
 protected:
@@ -326,28 +326,118 @@ TEST_F(SatelliteCatalogueTest, AcceptsTheLongestNames) {
     EXPECT_EQ(catalogue_.ReadValue(chinese, "satpstn"), "E1");
 }
 
-// Raises the soft file-size limit back when the test ends; a write beyond the limit then fails
-// with EFBIG as on a full disk, which works for root too.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+// A rename as the satellite editor makes it: the removal and the writes under the new name reach
+// the file together, or not at all.
+TEST_F(SatelliteCatalogueTest, AChangeOfSeveralStepsIsWrittenWholeOrNotAtAll) {
+    const std::vector<CatalogueStep> renameAToD = {
+        CatalogueStep::Delete("A"),
+        CatalogueStep::Write("D", "satpstn", "E106.00", true),
+        CatalogueStep::Write("D", "hpol", "1100.000", true),
+        CatalogueStep::Write("D", "vpol", "1200.000", true),
+    };
+    Bound(kThree);
+    const ChangeResult done = catalogue_.Apply(renameAToD);
+    EXPECT_EQ(done.error, 0);
+    EXPECT_EQ(done.changedSteps, 4u);
+    const std::string renamed = ReadBytes(path_);
+    // The same as the four single operations one after the other.
+    Bound(kThree);
+    EXPECT_EQ(catalogue_.DeleteSatellite("A"), 0);
+    EXPECT_EQ(catalogue_.WriteValue("D", "satpstn", "E106.00", true), 0);
+    EXPECT_EQ(catalogue_.WriteValue("D", "hpol", "1100.000", true), 0);
+    EXPECT_EQ(catalogue_.WriteValue("D", "vpol", "1200.000", true), 0);
+    EXPECT_EQ(ReadBytes(path_), renamed);
+    EXPECT_EQ(renamed,
+              "[B]\r\nsatpstn=W030.00\r\n[C]\r\nsatpstn=E005.00\r\n"
+              "[D]\r\nsatpstn=E106.00\r\nhpol=1100.000\r\nvpol=1200.000\r\n");
 
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-};
+    // A new name that cannot be stored, or a write that fails, keeps the old satellite.
+    Bound(kThree);
+    std::vector<CatalogueStep> refused = renameAToD;
+    for (std::size_t i = 1; i < refused.size(); ++i) {
+        refused[i].name = "D[1]";
+    }
+    EXPECT_EQ(catalogue_.Apply(refused).error, kRefusedBracketInName);
+    EXPECT_EQ(catalogue_.Apply(refused).changedSteps, 0u);
+    {
+        const FileSizeLimit limit(16);
+        EXPECT_EQ(catalogue_.Apply(renameAToD).error, EFBIG);
+    }
+    EXPECT_EQ(ReadBytes(path_), kThree);
+    EXPECT_EQ(EntryCount(), 1u);
+
+    // Steps that change nothing write nothing, so even a read-only file takes them.
+    ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+    const ChangeResult nothing =
+        catalogue_.Apply({CatalogueStep::Delete("X"), CatalogueStep::Write("B", "vpol", "1", false),
+                          CatalogueStep::Write("X", "vpol", "1", false)});
+    EXPECT_EQ(nothing.error, 0);
+    EXPECT_EQ(nothing.changedSteps, 0u);
+}
+
+TEST_F(SatelliteCatalogueTest, AReadOnlyFileIsNeverReplaced) {
+    Bound(kThree);
+    // chmod a-w, as the read-only attribute of a file copied from Windows arrives; root too.
+    ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+    EXPECT_EQ(catalogue_.WriteValue("A", "satpstn", "E106.00", false), EACCES);
+    EXPECT_EQ(catalogue_.WriteValue("D", "satpstn", "E106.00", true), EACCES);
+    EXPECT_EQ(catalogue_.DeleteSatellite("B"), EACCES);
+    EXPECT_EQ(ReadBytes(path_), kThree);
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+// Files made elsewhere may hold names that the catalogue would refuse for a new satellite. Such a
+// satellite can still be changed in place, deleted and renamed to a name that can be stored.
+TEST_F(SatelliteCatalogueTest, NamesThatCannotBeWrittenAnewTakeWritesInPlace) {
+    const std::string longName(300, 'L');
+    const std::string file = "; made elsewhere\r\n[A[1]]\r\nsatpstn=E105.50\r\nnote=x\r\n[" +
+                             longName + "]\r\nsatpstn=W001.00\r\n";
+    Bound(file);
+    ASSERT_EQ(List(), (Names{"A[1]", longName}));
+    EXPECT_EQ(catalogue_.WriteValue("A[1]", "satpstn", "E106.00", false), 0);
+    EXPECT_EQ(catalogue_.WriteValue("a[1]", "hpol", "1000.000", true), 0);
+    EXPECT_EQ(catalogue_.WriteValue(longName, "satpstn", "W002.00", false), 0);
+    EXPECT_EQ(ReadBytes(path_),
+              "; made elsewhere\r\n[A[1]]\r\nsatpstn=E106.00\r\nnote=x\r\n"
+              "hpol=1000.000\r\n[" +
+                  longName + "]\r\nsatpstn=W002.00\r\n");
+    // Renamed to itself it would need a new header, which cannot hold the name.
+    const std::string before = ReadBytes(path_);
+    EXPECT_EQ(catalogue_
+                  .Apply({CatalogueStep::Delete("A[1]"),
+                          CatalogueStep::Write("A[1]", "satpstn", "E106.00", true)})
+                  .error,
+              kRefusedBracketInName);
+    EXPECT_EQ(catalogue_
+                  .Apply({CatalogueStep::Delete(longName),
+                          CatalogueStep::Write(longName, "satpstn", "W002.00", true)})
+                  .error,
+              kRefusedTooLong);
+    EXPECT_EQ(ReadBytes(path_), before);
+    EXPECT_EQ(catalogue_.DeleteSatellite("A[1]"), 0);
+    EXPECT_EQ(catalogue_.DeleteSatellite(longName), 0);
+    EXPECT_EQ(ReadBytes(path_), "; made elsewhere\r\n");
+}
+
+// The satellite editor starts a catalogue where there is none.
+TEST_F(SatelliteCatalogueTest, BindForWritingCreatesTheFileWithTheFirstWrite) {
+    catalogue_.BindForWriting(path_);
+    EXPECT_EQ(catalogue_.path(), path_);
+    EXPECT_EQ(List(), Names{});
+    EXPECT_EQ(catalogue_.DeleteSatellite("A"), 0);
+    EXPECT_EQ(catalogue_.WriteValue("A", "satpstn", "E1", false), 1);
+    EXPECT_EQ(catalogue_.WriteValue("A]", "satpstn", "E1", true), kRefusedBracketInName);
+    EXPECT_EQ(EntryCount(), 0u);
+
+    const ChangeResult added =
+        catalogue_.Apply({CatalogueStep::Write("中星", "satpstn", "E1", true),
+                          CatalogueStep::Write("中星", "hpol", "2", true)});
+    EXPECT_EQ(added.error, 0);
+    EXPECT_EQ(ReadBytes(path_), "[\xD6\xD0\xD0\xC7]\r\nsatpstn=E1\r\nhpol=2\r\n");
+    EXPECT_EQ(List(), Names{"中星"});
+    SatelliteCatalogue other;
+    EXPECT_EQ(other.Bind(path_), 0);
+}
 
 TEST_F(SatelliteCatalogueTest, WriteThatRunsOutOfSpaceLeavesTheFileAsItWas) {
     Bound(kThree);
