@@ -35,7 +35,8 @@ inline constexpr int kRefusedNotGbk = 0x20000006;
 // The name or the value is longer than 259 bytes once encoded as GBK.
 inline constexpr int kRefusedTooLong = 0x20000007;
 
-// The catalogue the console uses: satinfo.ini in the working directory it was started from.
+// The catalogue the console uses. Relative on purpose: it lives in the working directory the
+// console was started from.
 inline constexpr char kCataloguePath[] = "./satinfo.ini";
 
 // One step of a change made with SatelliteCatalogue::Apply: a write of one key, as WriteValue

@@ -21,8 +21,6 @@
 namespace velmora {
 namespace {
 
-// Relative on purpose: the catalogue lives in the working directory the console was started from.
-constexpr char kCataloguePath[] = "./satinfo.ini";
 constexpr char kPositionKey[] = "satpstn";
 
 constexpr int kStringError = 3002;

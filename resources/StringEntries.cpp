@@ -244,6 +244,25 @@ constexpr StringEntry kEntries[] = {
     {5117, "无法生成密码散列：", "Cannot make the password hash: "},
     {5118, "维护密码已保存到 ", "Maintenance password set in "},
     {5119, "无法读取密码：", "Cannot read the password: "},
+    // The satellite editor: a change that failed (%1 the satellite, then for a rename %2 the new
+    // name, then the file and the reason), what was not there to change, and an empty list.
+    {5200, "无法将卫星“%1”增加到 %2：%3", "Cannot add the satellite \"%1\" to %2: %3"},
+    {5201, "无法从 %2 中删除卫星“%1”：%3", "Cannot delete the satellite \"%1\" from %2: %3"},
+    {5202, "无法修改 %2 中的卫星“%1”：%3", "Cannot change the satellite \"%1\" in %2: %3"},
+    {5203, "无法将 %3 中的卫星“%1”改名为“%2”：%4。卫星“%1”保持不变。", "Cannot rename the satellite \"%1\" to \"%2\" in %3: %4. The satellite \"%1\" is unchanged."},
+    {5204, "卫星“%1”已不在 %2 中，没有删除任何卫星。列表已按文件更新。", "The satellite \"%1\" is no longer in %2, so nothing was deleted. The lists now show the file as it is."},
+    {5205, "%2 中的卫星“%1”没有轨道位置和信标频率（satpstn、hpol、vpol），或已不在该文件中，没有修改任何参数。在“新卫星名称”中输入同一名称后按“增加”，可写入全部参数。", "The satellite \"%1\" in %2 has no orbit position or beacon frequencies (satpstn, hpol, vpol), or is no longer there, so nothing was changed. Enter the same name as the new name and press Append to write all of them."},
+    {5206, "卫星列表为空，没有可删除的卫星。", "The satellite list is empty: there is no satellite to delete."},
+    {5207, "卫星列表为空，没有可修改的卫星。请输入新卫星名称并按“增加”来添加卫星。", "The satellite list is empty: there is no satellite to modify. Enter a new name and press Append to add a satellite."},
+    {5208, "轨道位置方向", "Orbit hemisphere"},
+    // Why the catalogue refused a name or value that it could not store faithfully.
+    {5210, "名称为空", "the name is empty"},
+    {5211, "名称或参数中不能含有换行符", "a name or value cannot hold a line break"},
+    {5212, "卫星名称中不能含有“[”或“]”", "a satellite name cannot hold \"[\" or \"]\""},
+    {5213, "参数名无法存入文件", "the key cannot be stored in the file"},
+    {5214, "卫星名称的开头和结尾不能是空白", "a satellite name cannot begin or end with a blank"},
+    {5215, "名称中含有文件编码（GBK）无法表示的字符", "the name holds a character that the file's encoding (GBK) cannot store"},
+    {5216, "名称超过 259 字节（按文件编码 GBK 计）", "the name is longer than 259 bytes in the file's encoding (GBK)"},
     // Alarm log lines of a port whose device went and came back; each follows a time stamp.
     {5300, " 串口连接已断开", " link to the port lost"},
     {5301, " 串口连接已恢复", " link to the port restored"},
