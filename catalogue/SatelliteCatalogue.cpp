@@ -17,6 +17,7 @@ namespace {
 // The default of the existence test of WriteValue. A stored value equal to it also counts as an
 // absent key, exactly as the console on Windows behaves.
 constexpr std::string_view kNoneValue = "!*&*none-value*&!*";
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 
 bool Contains(std::string_view text, std::string_view characters) {
     return text.find_first_of(characters) != std::string_view::npos;
@@ -127,6 +128,9 @@ int SatelliteCatalogue::DeleteSatellite(const std::string& name) {
 
 ChangeResult SatelliteCatalogue::Apply(const std::vector<CatalogueStep>& steps) {
     for (const CatalogueStep& step : steps) {
+        if (step.name.find(kReplacementCharacter) != std::string::npos) {
+            return {kRefusedUndecodableName, 0};
+        }
         if (step.kind != CatalogueStep::Kind::kWrite) {
             continue;
         }
@@ -156,14 +160,14 @@ ChangeResult SatelliteCatalogue::Apply(const std::vector<CatalogueStep>& steps) 
             changed += file.DeleteSection(step.name) ? 1 : 0;
             continue;
         }
+        if (!step.create &&
+            file.GetString(step.name, step.key).value_or(std::string(kNoneValue)) == kNoneValue) {
+            continue;
+        }
         if (!file.HasSection(step.name)) {
             if (const int refusal = CheckNewSectionName(step.name); refusal != 0) {
                 return {refusal, 0};
             }
-        }
-        if (!step.create &&
-            file.GetString(step.name, step.key).value_or(std::string(kNoneValue)) == kNoneValue) {
-            continue;
         }
         if (!file.SetString(step.name, step.key, step.value)) {
             return {kRefusedNotGbk, 0};

@@ -34,6 +34,9 @@ inline constexpr int kRefusedBlanks = 0x20000005;
 inline constexpr int kRefusedNotGbk = 0x20000006;
 // The name or the value is longer than 259 bytes once encoded as GBK.
 inline constexpr int kRefusedTooLong = 0x20000007;
+// The name holds U+FFFD, which ListNames puts where a file made elsewhere has bytes that are not
+// GBK: no section can be found by such a name, so nothing it names can be changed or removed.
+inline constexpr int kRefusedUndecodableName = 0x20000008;
 
 // The catalogue the console uses. Relative on purpose: it lives in the working directory the
 // console was started from.
@@ -87,7 +90,8 @@ public:
     // 0 names while unbound or when the file is missing or unreadable. A name that a file made
     // elsewhere holds beyond 259 bytes, or with "[" in it, is listed, read, written in place and
     // deleted like any other, but refused for a new section; a name with bytes that are not GBK
-    // is listed with U+FFFD in their place.
+    // is listed with U+FFFD in their place (and every change under that name is refused with
+    // kRefusedUndecodableName).
     int ListNames(std::vector<std::string>& names);
 
     // The value of `key` in section `name` (first section of that name), at most 259 GBK bytes;
@@ -108,8 +112,9 @@ public:
                    bool create);
 
     // Removes the first section called `name` with all its lines. 0 done, also when there is no
-    // such section or no file (nothing is written then); ENOENT while no file has ever been
-    // bound; otherwise the errno value of the failed read or write, with the file unchanged.
+    // such section or no file (nothing is written then); kRefusedUndecodableName for a name with
+    // U+FFFD; ENOENT while no file has ever been bound; otherwise the errno value of the failed
+    // read or write, with the file unchanged.
     int DeleteSatellite(const std::string& name);
 
     // Makes the steps in order, each on the catalogue as the steps before it left it, exactly as

@@ -16,9 +16,9 @@ struct Refusal {
 
 // Every code by which the catalogue refuses input it could not store faithfully.
 constexpr Refusal kRefusals[] = {
-    {kRefusedEmpty, 5210},     {kRefusedLineBreak, 5211}, {kRefusedBracketInName, 5212},
-    {kRefusedKeySyntax, 5213}, {kRefusedBlanks, 5214},    {kRefusedNotGbk, 5215},
-    {kRefusedTooLong, 5216},
+    {kRefusedEmpty, 5210},     {kRefusedLineBreak, 5211},       {kRefusedBracketInName, 5212},
+    {kRefusedKeySyntax, 5213}, {kRefusedBlanks, 5214},          {kRefusedNotGbk, 5215},
+    {kRefusedTooLong, 5216},   {kRefusedUndecodableName, 5217},
 };
 
 }  // namespace

@@ -263,6 +263,7 @@ constexpr StringEntry kEntries[] = {
     {5214, "卫星名称的开头和结尾不能是空白", "a satellite name cannot begin or end with a blank"},
     {5215, "名称中含有文件编码（GBK）无法表示的字符", "the name holds a character that the file's encoding (GBK) cannot store"},
     {5216, "名称超过 259 字节（按文件编码 GBK 计）", "the name is longer than 259 bytes in the file's encoding (GBK)"},
+    {5217, "名称中含有“�”，它代表文件中无法按 GBK 解读的字节，无法按此名称找到或保存卫星；请用文本编辑器更正文件中的名称", "the name holds \"�\", which stands for bytes of the file that are not GBK, so no satellite can be found or stored under it; correct the name in the file with a text editor"},
     // Alarm log lines of a port whose device went and came back; each follows a time stamp.
     {5300, " 串口连接已断开", " link to the port lost"},
     {5301, " 串口连接已恢复", " link to the port restored"},

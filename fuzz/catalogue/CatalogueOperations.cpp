@@ -4,10 +4,14 @@
 // its section, a refused or failed write leaves the file byte for byte as it was, no temporary
 // file and no descriptor is left behind.
 //
+// A change of several steps (a rename: removal, then a write under the new name) is held to
+// reaching the file exactly as the same calls one by one would leave it, or not at all.
+//
 // Input: the file's bytes, then operations, each after a 0x1E byte: an operation letter and up to
 // three fields (name, key, value) separated by 0x1F bytes. L lists, R reads, W writes with create
-// true, w with create false, D deletes, X removes the file; other letters are taken modulo 6. A
-// name field of 0x1D and one byte n stands for the n-th listed name.
+// true, w with create false, D deletes, M renames `name` to `value` and writes `key` there, X
+// removes the file; other letters are taken modulo 7. A name field of 0x1D and one byte n stands
+// for the n-th listed name.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,14 +38,22 @@ constexpr char kListedName = '\x1D';
 constexpr int kMaxOperations = 16;
 constexpr std::string_view kNoneValue = "!*&*none-value*&!*";
 
+std::string NewTemporaryDirectory() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                          "/velmora-fuzz-catalogue-XXXXXX";
+    FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, "no temporary directory");
+    return pattern;
+}
+
 const std::string& Directory() {
-    static const std::string directory = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                              "/velmora-fuzz-catalogue-XXXXXX";
-        FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, "no temporary directory");
-        return pattern;
-    }();
+    static const std::string directory = NewTemporaryDirectory();
+    return directory;
+}
+
+// Where a change of several steps is made again one call after the other, for comparison.
+const std::string& ReferenceDirectory() {
+    static const std::string directory = NewTemporaryDirectory();
     return directory;
 }
 
@@ -156,7 +168,44 @@ std::optional<Section> FindSection(std::string_view bytes, std::string_view name
 }
 
 bool IsRefusal(int result) {
-    return result >= kRefusedEmpty && result <= kRefusedTooLong;
+    return result >= kRefusedEmpty && result <= kRefusedUndecodableName;
+}
+
+bool HasReplacementCharacter(std::string_view name) {
+    return name.find("\xEF\xBF\xBD") != std::string_view::npos;
+}
+
+// The rename `name` -> `newName` (writing `key` there) as one Apply, against the same calls one by
+// one on a copy: the same file when those all succeed, otherwise the first refusal and the file
+// untouched, though the calls one by one would have removed the satellite already.
+void RenameAsOneChange(SatelliteCatalogue& catalogue, const std::string& path,
+                       const std::optional<std::string>& before, const std::string& name,
+                       const std::string& newName, const std::string& key) {
+    const std::string referencePath = ReferenceDirectory() + "/satinfo.ini";
+    ::unlink(referencePath.c_str());
+    if (before) {
+        Store(referencePath, *before);
+    }
+    SatelliteCatalogue reference;
+    reference.BindForWriting(referencePath);
+    const bool existed = before.has_value() && FindSection(*before, name).has_value();
+    int expected = reference.DeleteSatellite(name);
+    if (expected == 0) {
+        expected = reference.WriteValue(newName, key, "moved", true);
+    }
+    FUZZ_CHECK(expected == 0 || IsRefusal(expected), "a step failed in a healthy directory");
+
+    const ChangeResult result = catalogue.Apply(
+        {CatalogueStep::Delete(name), CatalogueStep::Write(newName, key, "moved", true)});
+    FUZZ_CHECK(result.error == expected, "a change of several steps fails unlike its steps");
+    if (expected != 0) {
+        FUZZ_CHECK(result.changedSteps == 0 && Contents(path) == before,
+                   "a refused change of several steps changed the file");
+        return;
+    }
+    FUZZ_CHECK(result.changedSteps == (existed ? 2u : 1u), "a change miscounts its steps");
+    FUZZ_CHECK(Contents(path) == Contents(referencePath),
+               "a change of several steps differs from its steps one by one");
 }
 
 // The bytes outside `section` are the same in `before` and `after`.
@@ -240,6 +289,11 @@ void Run(SatelliteCatalogue& catalogue, const std::string& path, const Operation
         }
         case 'D': {
             result = catalogue.DeleteSatellite(name);
+            if (HasReplacementCharacter(name)) {
+                FUZZ_CHECK(result == kRefusedUndecodableName,
+                           "a delete under a name no section can have was not refused");
+                break;
+            }
             FUZZ_CHECK(result == 0, "a delete in a healthy directory failed");
             const std::optional<Section> section = FindSection(old, name);
             if (section) {
@@ -250,6 +304,9 @@ void Run(SatelliteCatalogue& catalogue, const std::string& path, const Operation
             result = section ? 0 : 1;
             break;
         }
+        case 'M':
+            RenameAsOneChange(catalogue, path, before, name, op.value, op.key);
+            break;
         default:
             ::unlink(path.c_str());
             return;
@@ -261,7 +318,7 @@ void Run(SatelliteCatalogue& catalogue, const std::string& path, const Operation
 }
 
 char Letter(char byte) {
-    constexpr std::string_view kLetters = "LRWwDX";
+    constexpr std::string_view kLetters = "LRWwDMX";
     return kLetters.find(byte) != std::string_view::npos
                ? byte
                : kLetters[static_cast<unsigned char>(byte) % kLetters.size()];

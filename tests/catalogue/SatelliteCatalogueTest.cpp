@@ -419,6 +419,24 @@ TEST_F(SatelliteCatalogueTest, NamesThatCannotBeWrittenAnewTakeWritesInPlace) {
     EXPECT_EQ(ReadBytes(path_), "; made elsewhere\r\n");
 }
 
+// A name with bytes that are not GBK is listed with U+FFFD, which no section can be found by:
+// every change under it is refused rather than reported as done on nothing.
+TEST_F(SatelliteCatalogueTest, ChangesUnderAListedNameWithUndecodableBytesAreRefused) {
+    const std::string file = "[\xFFX]\r\nsatpstn=E105.50\r\n[B]\r\nsatpstn=W001.00\r\n";
+    Bound(file);
+    const Names names = List();
+    ASSERT_EQ(names, (Names{"\xEF\xBF\xBDX", "B"}));
+    EXPECT_EQ(catalogue_.DeleteSatellite(names[0]), kRefusedUndecodableName);
+    EXPECT_EQ(catalogue_.WriteValue(names[0], "satpstn", "E1", false), kRefusedUndecodableName);
+    EXPECT_EQ(catalogue_.WriteValue(names[0], "satpstn", "E1", true), kRefusedUndecodableName);
+    EXPECT_EQ(catalogue_
+                  .Apply({CatalogueStep::Write("B", "satpstn", "E1", false),
+                          CatalogueStep::Delete(names[0])})
+                  .error,
+              kRefusedUndecodableName);
+    EXPECT_EQ(ReadBytes(path_), file);
+}
+
 // The satellite editor starts a catalogue where there is none.
 TEST_F(SatelliteCatalogueTest, BindForWritingCreatesTheFileWithTheFirstWrite) {
     catalogue_.BindForWriting(path_);

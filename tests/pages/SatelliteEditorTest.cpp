@@ -612,6 +612,25 @@ TEST_F(SatelliteEditorTest, SatellitesWhoseNamesCannotBeWrittenBackCanStillBeCha
     EXPECT_EQ(messages_.TextIds(), (std::vector<int>{3027, 5203, 3027, 3026}));
 }
 
+// Bytes that are not GBK are listed as U+FFFD, under which no section can be found again.
+TEST_F(SatelliteEditorTest, ASatelliteWhoseNameIsNotGbkIsLeftAsItIsAndTheOperatorIsToldWhy) {
+    const std::string file = kCatalogue + "[\xFFX]\r\nsatpstn=E001.00\r\n";
+    CreatePages(file);
+    ASSERT_EQ(List(1032)->itemText(4), "\uFFFDX");
+    List(1032)->setCurrentIndex(4);
+    Press(1419);
+    Fill("2", true, "1000", "1000");
+    Press(1420);
+    Fill("2", true, "1000", "1000", "X2");
+    Press(1420);
+    EXPECT_EQ(messages_.TextIds(), (std::vector<int>{5201, 5202, 5203}));
+    for (const MessageRequest& message : messages_.messages) {
+        EXPECT_TRUE(message.text.contains("无法按 GBK 解读的字节")) << message.text.toStdString();
+    }
+    EXPECT_EQ(File(), file);
+    EXPECT_EQ(changes_, 0);
+}
+
 // Another program changed the file after the list was read: nothing is claimed that did not
 // happen.
 TEST_F(SatelliteEditorTest, ChangesThatFindNothingToChangeAreNotClaimed) {
