@@ -1,0 +1,78 @@
+// The satellite editor in the main window: a catalogue started from nothing, each change listed
+// at once by the Search page, and a satellite just added searched for on the line.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/app/ConsoleFixture.h"
+#include "tests/pages/TestConsoleWindow.h"
+
+namespace velmora::testing {
+namespace {
+
+using SatelliteEditorLinkTest = ConsoleFixture;
+
+bool Holds(const std::vector<std::uint8_t>& bytes, const std::string& text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+TEST_F(SatelliteEditorLinkTest, ASatelliteAddedToNoCatalogueIsSearchedAtOnceThenRenamedAndDeleted) {
+    const TemporaryWorkingDirectory directory;
+    StartConsole();
+    ASSERT_TRUE(OpenPort("COM1"));
+    auto* target = Control<QComboBox>(PageIndex::Search, 1029);
+    const auto searchList = [target] {
+        std::vector<std::string> names;
+        for (int i = 0; i < target->count(); ++i) {
+            names.push_back(target->itemText(i).toStdString());
+        }
+        return names;
+    };
+    const auto edit = [this](int id, const char* text) {
+        Control<QLineEdit>(PageIndex::Settings, id)->setText(QString::fromUtf8(text));
+    };
+    const auto press = [this](int id) { Control<QPushButton>(PageIndex::Settings, id)->click(); };
+    ASSERT_EQ(target->count(), 0);
+
+    edit(1423, "鑫诺");
+    edit(1027, "10");
+    edit(1028, "1000");
+    edit(1422, "1100");
+    press(1418);
+    EXPECT_EQ(directory.ReadFile("satinfo.ini"),
+              "[\xF6\xCE\xC5\xB5]\r\nsatpstn=E010.00\r\nhpol=1000.000\r\nvpol=1100.000\r\n"
+              "lpol=1000.000\r\nrpol=1000.000\r\n");
+    EXPECT_EQ(searchList(), std::vector<std::string>{"鑫诺"});
+    EXPECT_EQ(window->SatelliteNames(), std::vector<std::string>{"鑫诺"});
+
+    Control<QRadioButton>(PageIndex::Search, 1201)->click();
+    target->setCurrentIndex(0);
+    Control<QPushButton>(PageIndex::Search, 1212)->click();
+    EXPECT_TRUE(Holds(com1->ReadUntil([](const auto& bytes) { return Holds(bytes, "E010.00"); }),
+                      "E010.00"));
+
+    edit(1423, "鑫诺2");
+    press(1420);
+    EXPECT_EQ(searchList(), std::vector<std::string>{"鑫诺2"});
+    press(1419);
+    EXPECT_EQ(searchList(), std::vector<std::string>{});
+    EXPECT_EQ(window->SatelliteNames(), std::vector<std::string>{});
+    EXPECT_EQ(directory.ReadFile("satinfo.ini"), "");
+
+    std::vector<int> ids;
+    for (const MessageRequest& message : messages) {
+        ids.push_back(message.textId);
+    }
+    EXPECT_EQ(ids, (std::vector<int>{3025, 3027, 3026}));
+}
+
+}  // namespace
+}  // namespace velmora::testing
