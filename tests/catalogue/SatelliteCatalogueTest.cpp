@@ -27,7 +27,18 @@ protected:
     // Writes `bytes` as the catalogue file and binds the accessor to it.
     void Bound(const std::string& bytes) {
         WriteBytes(path_, bytes);
+        bound_ = bytes;
         ASSERT_EQ(catalogue_.Bind(path_), 0);
+    }
+
+    // On a catalogue with A and B, a write in place, a new satellite and a removal each fail with
+    // `error`, and the file stays as it was bound, without a temporary file beside it.
+    void ExpectEveryChangeToFail(int error) {
+        EXPECT_EQ(catalogue_.WriteValue("A", "satpstn", "E106.00", false), error);
+        EXPECT_EQ(catalogue_.WriteValue("D", "satpstn", "E106.00", true), error);
+        EXPECT_EQ(catalogue_.DeleteSatellite("B"), error);
+        EXPECT_EQ(ReadBytes(path_), bound_);
+        EXPECT_EQ(EntryCount(), 1u);
     }
 
     Names List() {
@@ -38,6 +49,7 @@ protected:
     }
 
     std::string path_;
+    std::string bound_;
     SatelliteCatalogue catalogue_;
 };
 
@@ -379,11 +391,7 @@ TEST_F(SatelliteCatalogueTest, AReadOnlyFileIsNeverReplaced) {
     Bound(kThree);
     // chmod a-w, as the read-only attribute of a file copied from Windows arrives; root too.
     ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
-    EXPECT_EQ(catalogue_.WriteValue("A", "satpstn", "E106.00", false), EACCES);
-    EXPECT_EQ(catalogue_.WriteValue("D", "satpstn", "E106.00", true), EACCES);
-    EXPECT_EQ(catalogue_.DeleteSatellite("B"), EACCES);
-    EXPECT_EQ(ReadBytes(path_), kThree);
-    EXPECT_EQ(EntryCount(), 1u);
+    ExpectEveryChangeToFail(EACCES);
 }
 
 // Files made elsewhere may hold names that the catalogue would refuse for a new satellite. Such a
@@ -459,14 +467,8 @@ TEST_F(SatelliteCatalogueTest, BindForWritingCreatesTheFileWithTheFirstWrite) {
 
 TEST_F(SatelliteCatalogueTest, WriteThatRunsOutOfSpaceLeavesTheFileAsItWas) {
     Bound(kThree);
-    {
-        const FileSizeLimit limit(16);
-        EXPECT_EQ(catalogue_.WriteValue("A", "satpstn", "E106.50", false), EFBIG);
-        EXPECT_EQ(catalogue_.WriteValue("D", "satpstn", "E106.50", true), EFBIG);
-        EXPECT_EQ(catalogue_.DeleteSatellite("B"), EFBIG);
-    }
-    EXPECT_EQ(ReadBytes(path_), kThree);
-    EXPECT_EQ(EntryCount(), 1u);
+    const FileSizeLimit limit(16);
+    ExpectEveryChangeToFail(EFBIG);
 }
 
 TEST_F(SatelliteCatalogueTest, WriteToAReadOnlyFileSystemFails) {

@@ -495,6 +495,18 @@ protected:
                                 std::filesystem::directory_iterator()),
                   1);
     }
+
+    // Append, Delete, Modify in place and Rename each fail for `reason`.
+    void ExpectEveryChangeToFail(const std::string& reason) {
+        for (const FailureCase& c : {
+                 FailureCase{"append", Action::Append, "N", 5200, reason},
+                 FailureCase{"delete", Action::Delete, {}, 5201, reason},
+                 FailureCase{"modify", Action::Modify, {}, 5202, reason},
+                 FailureCase{"rename", Action::Rename, "N", 5203, reason},
+             }) {
+            ExpectFailure(c);
+        }
+    }
 };
 
 TEST_F(SatelliteEditorFailure, NamesThatCannotBeStoredAreRefused) {
@@ -521,15 +533,8 @@ TEST_F(SatelliteEditorFailure, AReadOnlyFileStaysAsItWas) {
     // chmod a-w, as the read-only attribute of a file from Windows arrives: root is refused too.
     ASSERT_EQ(::chmod((directory_.path() / "satinfo.ini").c_str(), 0444), 0);
     const std::string denied = std::strerror(EACCES);
-    for (const FailureCase& c : {
-             FailureCase{"append", Action::Append, "N", 5200, denied},
-             FailureCase{"appendExisting", Action::Append, "亚太7号", 5200, denied},
-             FailureCase{"delete", Action::Delete, {}, 5201, denied},
-             FailureCase{"modify", Action::Modify, {}, 5202, denied},
-             FailureCase{"rename", Action::Rename, "N", 5203, denied},
-         }) {
-        ExpectFailure(c);
-    }
+    ExpectEveryChangeToFail(denied);
+    ExpectFailure({"appendExisting", Action::Append, "亚太7号", 5200, denied});
 }
 
 TEST_F(SatelliteEditorFailure, ADirectoryThatTakesNoNewFileStopsEveryChange) {
@@ -546,14 +551,7 @@ TEST_F(SatelliteEditorFailure, ADirectoryThatTakesNoNewFileStopsEveryChange) {
                                      std::filesystem::perm_options::remove);
     }
     const std::string reason = std::strerror(::geteuid() == 0 ? EPERM : EACCES);
-    for (const FailureCase& c : {
-             FailureCase{"append", Action::Append, "N", 5200, reason},
-             FailureCase{"delete", Action::Delete, {}, 5201, reason},
-             FailureCase{"modify", Action::Modify, {}, 5202, reason},
-             FailureCase{"rename", Action::Rename, "N", 5203, reason},
-         }) {
-        ExpectFailure(c);
-    }
+    ExpectEveryChangeToFail(reason);
     if (!immutable) {
         std::filesystem::permissions(directory_.path(), std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add);
@@ -564,14 +562,7 @@ TEST_F(SatelliteEditorFailure, AFullDiskStopsEveryChange) {
     CreatePages(kCatalogue);
     const testing::FileSizeLimit full(kCatalogue.size() / 2);
     const std::string reason = std::strerror(EFBIG);
-    for (const FailureCase& c : {
-             FailureCase{"append", Action::Append, "N", 5200, reason},
-             FailureCase{"delete", Action::Delete, {}, 5201, reason},
-             FailureCase{"modify", Action::Modify, {}, 5202, reason},
-             FailureCase{"rename", Action::Rename, "N", 5203, reason},
-         }) {
-        ExpectFailure(c);
-    }
+    ExpectEveryChangeToFail(reason);
 }
 
 // A file made elsewhere may hold names that the catalogue cannot write as a new header.
