@@ -160,14 +160,14 @@ ChangeResult SatelliteCatalogue::Apply(const std::vector<CatalogueStep>& steps) 
             changed += file.DeleteSection(step.name) ? 1 : 0;
             continue;
         }
-        if (!step.create &&
-            file.GetString(step.name, step.key).value_or(std::string(kNoneValue)) == kNoneValue) {
-            continue;
-        }
         if (!file.HasSection(step.name)) {
             if (const int refusal = CheckNewSectionName(step.name); refusal != 0) {
                 return {refusal, 0};
             }
+        }
+        if (!step.create &&
+            file.GetString(step.name, step.key).value_or(std::string(kNoneValue)) == kNoneValue) {
+            continue;
         }
         if (!file.SetString(step.name, step.key, step.value)) {
             return {kRefusedNotGbk, 0};
