@@ -12,9 +12,9 @@
 
 #include "ConsoleLine.h"
 #include "SimulatorProcess.h"
+#include "geometry/LookAngles.h"
 #include "protocol/CommandFrame.h"
 #include "tests/antsim/Deadline.h"
-#include "tools/antsim/LookAngles.h"
 
 namespace velmora::antsim::test {
 namespace {

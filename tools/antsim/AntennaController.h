@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "geometry/LookAngles.h"
 #include "protocol/ReportCodes.h"
 #include "protocol/StatusFrame.h"
 #include "protocol/WorkingState.h"
 #include "tools/antsim/AntennaModel.h"
 #include "tools/antsim/CommandParser.h"
 #include "tools/antsim/FaultPlan.h"
-#include "tools/antsim/LookAngles.h"
 #include "tools/antsim/SearchSequence.h"
 #include "tools/antsim/SignalModel.h"
 #include "tools/antsim/SimRandom.h"

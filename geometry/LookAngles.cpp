@@ -1,9 +1,9 @@
-#include "tools/antsim/LookAngles.h"
+#include "geometry/LookAngles.h"
 
 #include <cmath>
 #include <numbers>
 
-namespace velmora::antsim {
+namespace velmora {
 namespace {
 
 constexpr double kDegree = std::numbers::pi / 180.0;
@@ -48,4 +48,4 @@ LookAngles ComputeLookAngles(double siteLongitude, double siteLatitude, double s
     return angles;
 }
 
-}  // namespace velmora::antsim
+}  // namespace velmora

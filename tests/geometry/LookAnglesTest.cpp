@@ -1,8 +1,8 @@
-#include "tools/antsim/LookAngles.h"
+#include "geometry/LookAngles.h"
 
 #include <gtest/gtest.h>
 
-namespace velmora::antsim {
+namespace velmora {
 namespace {
 
 struct LookCase {
@@ -66,4 +66,4 @@ TEST(LookAnglesTest, AzimuthStaysBelow360) {
 }
 
 }  // namespace
-}  // namespace velmora::antsim
+}  // namespace velmora

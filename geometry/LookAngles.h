@@ -1,9 +1,18 @@
 #pragma once
 
-namespace velmora::antsim {
+namespace velmora {
 
 inline constexpr double kEarthRadiusKm = 6378.137;
 inline constexpr double kGeostationaryRadiusKm = 42164.0;
+
+// A site on the ground, in degrees: longitude east (west negative, -180 to 180), latitude north
+// (south negative, -90 to 90).
+struct GroundPosition {
+    double longitude = 0.0;
+    double latitude = 0.0;
+
+    friend constexpr bool operator==(const GroundPosition&, const GroundPosition&) = default;
+};
 
 // Where a geostationary satellite stands as seen from a site on a spherical earth.
 struct LookAngles {
@@ -17,4 +26,8 @@ struct LookAngles {
 // Longitudes are degrees east (west negative), the latitude degrees north (south negative).
 LookAngles ComputeLookAngles(double siteLongitude, double siteLatitude, double satelliteLongitude);
 
-}  // namespace velmora::antsim
+inline LookAngles ComputeLookAngles(const GroundPosition& site, double satelliteLongitude) {
+    return ComputeLookAngles(site.longitude, site.latitude, satelliteLongitude);
+}
+
+}  // namespace velmora
