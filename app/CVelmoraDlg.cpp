@@ -14,6 +14,8 @@
 #include <algorithm>
 
 #include "app/ConsoleStatusSink.h"
+#include "app/TeeStatusSink.h"
+#include "geometry/AngleText.h"
 #include "pages/About.h"
 #include "pages/CAboutDlg.h"
 #include "pages/CSysCalibration.h"
@@ -39,6 +41,9 @@ constexpr int kLockPaneWidth = 100;
 // The two texts the lock pane shows: "locked" and "unlocked".
 constexpr int kLockTexts[] = {3031, 3032};
 constexpr int kStatusBarMinimumHeight = 28;
+constexpr int kAntennaViewText = 5400;
+constexpr int kLockedText = 3031;
+constexpr char kPositionKey[] = "satpstn";
 
 // 100 pixels hold the Chinese lock texts; the English ones are wider and must not be cut, or the
 // operator cannot read whether the antenna is locked.
@@ -72,9 +77,18 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
       calibrationDialog_(std::make_unique<CSysCalibration>(*this, this)),
       tabControl_(std::make_unique<QTabBar>(this)),
       pageArea_(std::make_unique<QFrame>(this)),
-      statusBar_(std::make_unique<QStatusBar>(this)) {
+      statusBar_(std::make_unique<QStatusBar>(this)),
+      viewModel_(StringTable::Loaded().Text(kLockedText)) {
     setWindowTitle(QString::fromUtf8(kWindowCaption));
     setWindowIcon(icon_);
+
+    // The antenna view opens with F2, from the window's context menu, or with the Status page's
+    // button.
+    antennaViewAction_ = new QAction(LoadedText(kAntennaViewText), this);
+    antennaViewAction_->setShortcut(QKeySequence(Qt::Key_F2));
+    antennaViewAction_->setShortcutContext(Qt::WindowShortcut);
+    connect(antennaViewAction_, &QAction::triggered, this, &CVelmoraDlg::OpenAntennaView);
+    addAction(antennaViewAction_);
 
     // The About box is reached with F1 or from the window's context menu: Linux window managers
     // give a program no system menu of its own.
@@ -146,6 +160,18 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
 
     sink_ = std::make_unique<ConsoleStatusSink>(*this);
     PublishSatelliteNames();
+    decodedSink_ = std::make_unique<TeeStatusSink>(*sink_, viewModel_);
+    viewModel_.SetChangeListener([this](unsigned changes) {
+        if (changes & AntennaViewModel::kPositionChanged) {
+            OnKnownPositionChange();
+        }
+        if (antennaView_) {
+            antennaView_->OnModelChanged(changes);
+        }
+    });
+    connect(settingsPage_.get(), &Tabpage4::TypedLocationChanged, this,
+            &CVelmoraDlg::OnKnownPositionChange);
+    OnKnownPositionChange();
 }
 
 CVelmoraDlg::~CVelmoraDlg() {
@@ -206,6 +232,58 @@ void CVelmoraDlg::OnOpenCalibration() {
     calibrationDialog_->exec();
 }
 
+std::optional<GroundPosition> CVelmoraDlg::KnownPosition() {
+    return LocatePosition().first;
+}
+
+std::pair<std::optional<GroundPosition>, PositionSource> CVelmoraDlg::LocatePosition() {
+    if (const std::optional<GroundPosition> reported = viewModel_.ReportedPosition()) {
+        return {reported, PositionSource::Reported};
+    }
+    // The Settings page is created after the Search page, which already asks.
+    if (settingsPage_) {
+        if (const std::optional<GroundPosition> typed = settingsPage_->TypedLocation()) {
+            return {typed, PositionSource::Typed};
+        }
+    }
+    return {std::nullopt, PositionSource::None};
+}
+
+void CVelmoraDlg::OnKnownPositionChange() {
+    const auto [position, source] = LocatePosition();
+    if (position == knownPosition_ && source == knownSource_) {
+        return;
+    }
+    knownPosition_ = position;
+    knownSource_ = source;
+    searchPage_->OnKnownPositionChange();
+    if (antennaView_) {
+        antennaView_->SetKnownPosition(position, source);
+    }
+}
+
+void CVelmoraDlg::OpenAntennaView() {
+    if (!antennaView_) {
+        antennaView_ = std::make_unique<AntennaView>(viewModel_, this);
+        antennaView_->SetSatellites(CatalogueSatellites());
+        antennaView_->SetKnownPosition(knownPosition_, knownSource_);
+    }
+    antennaView_->show();
+    antennaView_->raise();
+    antennaView_->activateWindow();
+}
+
+std::vector<SkySatellite> CVelmoraDlg::CatalogueSatellites() {
+    std::vector<SkySatellite> satellites;
+    for (const std::string& name : satelliteNames_) {
+        if (const std::optional<double> longitude =
+                ParseLongitudeText(catalogue_.ReadValue(name, kPositionKey))) {
+            satellites.push_back({QString::fromStdString(name), *longitude});
+        }
+    }
+    return satellites;
+}
+
 void CVelmoraDlg::OnRxFrame(const StatusFrame& block) {
     if (closing_ || !ValidateFrame(block)) {
         return;
@@ -219,7 +297,7 @@ void CVelmoraDlg::OnStatusFrame(const StatusFrame& frame) {
         std::lock_guard lock(decoderNamesLock_);
         names = decoderNames_;
     }
-    DecodeStatusFrame(frame, *names, StringTable::Loaded(), LocalTimeStamp, *sink_);
+    DecodeStatusFrame(frame, *names, StringTable::Loaded(), LocalTimeStamp, *decodedSink_);
 }
 
 const ConsoleStatusSink& CVelmoraDlg::ReportSink() const {
@@ -249,6 +327,9 @@ void CVelmoraDlg::OnReturnToStatus() {
 void CVelmoraDlg::OnCatalogueChanged() {
     searchPage_->ReloadLists();
     PublishSatelliteNames();
+    if (antennaView_) {
+        antennaView_->SetSatellites(CatalogueSatellites());
+    }
 }
 
 void CVelmoraDlg::OnAbout() {
@@ -343,6 +424,18 @@ QTabBar& CVelmoraDlg::TabControl() {
 
 QAction& CVelmoraDlg::AboutAction() {
     return *aboutAction_;
+}
+
+QAction& CVelmoraDlg::AntennaViewAction() {
+    return *antennaViewAction_;
+}
+
+const AntennaViewModel& CVelmoraDlg::ViewModel() const {
+    return viewModel_;
+}
+
+AntennaView* CVelmoraDlg::View() {
+    return antennaView_.get();
 }
 
 }  // namespace velmora

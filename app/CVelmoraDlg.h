@@ -7,9 +7,12 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/AntennaView.h"
+#include "app/AntennaViewModel.h"
 #include "app/FieldControlTable.h"
 #include "app/GuiSerialOwner.h"
 #include "app/LinkKeeper.h"
@@ -31,6 +34,7 @@ namespace velmora {
 class About;
 class CSysCalibration;
 class ConsoleStatusSink;
+class TeeStatusSink;
 class Tabpage1;
 class Tabpage2;
 class Tabpage3;
@@ -64,6 +68,8 @@ public:
     void RequestCalibration() override;
     bool MaintenancePasswordSet() override;
     PasswordVerdict CheckMaintenancePassword(const std::string& typed) override;
+    std::optional<GroundPosition> KnownPosition() override;
+    void OpenAntennaView() override;
 
     // A block handed off by the serial link: dropped silently unless ValidateFrame accepts it.
     // Any thread: the link's monitor thread calls it for every block it receives.
@@ -78,6 +84,9 @@ public:
     void OnCatalogueChanged();
     // Opens the modal About box with its template texts (F1 or the window's context menu).
     void OnAbout();
+    // The known position may have changed (a report, or a typed location): the Search page and
+    // the antenna view follow when it did.
+    void OnKnownPositionChange();
     // Lists the COM ports that open now (sorted by text, first selected) and the products.
     void FillPortList();
     // The link reported its device gone: closes the port, logs it in red and waits for the device
@@ -102,6 +111,11 @@ public:
     CSysCalibration& CalibrationDialog();
     QTabBar& TabControl();
     QAction& AboutAction();
+    QAction& AntennaViewAction();
+    // What the antenna view shows; fed with every decoded report.
+    const AntennaViewModel& ViewModel() const;
+    // The antenna view; nullptr until it is first opened.
+    AntennaView* View();
 
 private:
     // The password was accepted: runs the calibration dialog modally.
@@ -111,6 +125,10 @@ private:
     void LinkChanged(bool open, int logTextId, Rgb colour);
     // Gives the decoder a copy of the satellite names as they are now.
     void PublishSatelliteNames();
+    // The satellites of the catalogue that have an orbital position, for the sky plot.
+    std::vector<SkySatellite> CatalogueSatellites();
+    // The known position and where it comes from.
+    std::pair<std::optional<GroundPosition>, PositionSource> LocatePosition();
 
     // Members in the order of construction; destruction runs backwards, so the link goes last.
     QIcon icon_;
@@ -124,6 +142,8 @@ private:
     std::unique_ptr<QTabBar> tabControl_;
     std::unique_ptr<QFrame> pageArea_;
     std::unique_ptr<QStatusBar> statusBar_;
+    // Before the pages, which ask for the known position as they are created.
+    AntennaViewModel viewModel_;
     std::unique_ptr<Tabpage1> statusPage_;
     std::unique_ptr<Tabpage2> searchPage_;
     std::unique_ptr<Tabpage3> manualPage_;
@@ -139,11 +159,17 @@ private:
     QLabel* eventPane_ = nullptr;
     QStackedLayout* pages_ = nullptr;
     QAction* aboutAction_ = nullptr;
+    QAction* antennaViewAction_ = nullptr;
     std::unique_ptr<ConsoleStatusSink> sink_;
     // The satellite names as the decoder reads them on the monitor thread: a copy made on the GUI
     // thread each time the Search page has refilled satelliteNames_.
     mutable std::mutex decoderNamesLock_;
     std::shared_ptr<const std::vector<std::string>> decoderNames_;
+    // The window's widgets first, then the view's model.
+    std::unique_ptr<TeeStatusSink> decodedSink_;
+    std::unique_ptr<AntennaView> antennaView_;
+    std::optional<GroundPosition> knownPosition_;
+    PositionSource knownSource_ = PositionSource::None;
     // Set when the window starts to go away: frames still handed off are dropped.
     std::atomic<bool> closing_{false};
 };

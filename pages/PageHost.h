@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "geometry/LookAngles.h"
 
 class QWidget;
 
@@ -59,6 +62,14 @@ public:
     virtual bool MaintenancePasswordSet() = 0;
     // Checks a typed maintenance password, already trimmed; UTF-8.
     virtual PasswordVerdict CheckMaintenancePassword(const std::string& typed) = 0;
+
+    // The antenna's position as far as it is known: the one the antenna reports (its longitude and
+    // latitude reports, while both are positions), else the one typed on the Settings page while it
+    // is valid there; nothing otherwise. The Search page is told when it changes.
+    virtual std::optional<GroundPosition> KnownPosition() = 0;
+
+    // Shows the antenna view, or brings it to the front.
+    virtual void OpenAntennaView() = 0;
 };
 
 }  // namespace velmora

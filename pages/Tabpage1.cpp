@@ -21,7 +21,7 @@ Tabpage1::Tabpage1(PageHost& host, QWidget* parent)
     ui_->signalBar->setRange(0, 1000);
     ui_->closeButton->setEnabled(false);
     SetCaptions(this, {1121, 1122, 1123, 1124, 1125, 1126, 1127, 1128, 1129, 1130, 1131, 1132,
-                       1133, 1134, 1135, 1136, 1137, 1138, 1139, 1140, 1141, 1142, 1143});
+                       1133, 1134, 1135, 1136, 1137, 1138, 1139, 1140, 1141, 1142, 1143, 5400});
     ui_->signalBar->setAccessibleName(LoadedText(5005));
     SetAccessibleNames(this);
 
@@ -32,6 +32,8 @@ Tabpage1::Tabpage1(PageHost& host, QWidget* parent)
     connect(ui_->stopButton, &QPushButton::clicked, this, &Tabpage1::OnStop);
     connect(ui_->stowButton, &QPushButton::clicked, this, &Tabpage1::OnStow);
     connect(ui_->exitButton, &QPushButton::clicked, this, &Tabpage1::OnExit);
+    connect(ui_->antennaViewButton, &QPushButton::clicked, this,
+            [this] { host_.OpenAntennaView(); });
 }
 
 Tabpage1::~Tabpage1() = default;

@@ -18,8 +18,9 @@ namespace velmora {
 class PageHost;
 
 // The Status page: product and port choice, opening and closing the link, the live antenna state
-// (written by the main window from the status reports, never by the page), and the everyday
-// commands automatic search, stop, stow and exit. GUI thread only.
+// (written by the main window from the status reports, never by the page), the everyday
+// commands automatic search, stop, stow and exit, and the button that opens the antenna view.
+// GUI thread only.
 class Tabpage1 : public QWidget {
     Q_OBJECT
 

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "catalogue/SatelliteCatalogue.h"
+#include "geometry/AngleText.h"
+#include "geometry/LookAngles.h"
 #include "pages/MessageBoxes.h"
 #include "pages/PageHost.h"
 #include "pages/PageSupport.h"
@@ -59,21 +62,41 @@ std::string TrimmedText(const QLineEdit* field) {
     return field->text().trimmed().toStdString();
 }
 
+// An angle with one decimal; a value that rounds to zero shows no minus sign.
+QString OneDecimal(double degrees) {
+    const double rounded = std::round(degrees * 10.0) / 10.0;
+    return QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', 1);
+}
+
 }  // namespace
 
 Tabpage2::Tabpage2(PageHost& host, QWidget* parent)
     : QWidget(parent), host_(host), ui_(std::make_unique<Ui::Tabpage2>()) {
     ui_->setupUi(this);
     ReloadLists();
-    SetCaptions(
-        this, {1200, 1201, 1202, 1203, 1204, 1205, 1206, 1207, 1208, 1209, 1210, 1211, 1212, 1213});
+    SetCaptions(this, {1200, 1201, 1202, 1203, 1204, 1205, 1206, 1207, 1208, 1209, 1210, 1211, 1212,
+                       1213, 5401, 5402, 5403, 5404, 5405});
     SetAccessibleNames(this);
 
-    // The source and target fields start on one common column, whichever language is loaded.
+    // The note is red and takes its room even while hidden, so the fields do not move.
+    QPalette red = ui_->belowHorizonNote->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    ui_->belowHorizonNote->setPalette(red);
+    QSizePolicy keepRoom = ui_->belowHorizonNote->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    ui_->belowHorizonNote->setSizePolicy(keepRoom);
+
+    // The look-angle fields are as wide as the fields above them.
+    for (QLineEdit* field : {ui_->lookAzimuthField, ui_->lookElevationField, ui_->skewField}) {
+        field->setMinimumWidth(ui_->sourceSatelliteList->sizeHint().width());
+    }
+
+    // The fields of all three groups start on one common column, whichever language is loaded.
     const QList<QLabel*> captions = {ui_->sourceNameLabel,         ui_->sourceOrbitLabel,
                                      ui_->sourcePolarizationLabel, ui_->frequencyLabel,
                                      ui_->targetNameLabel,         ui_->targetOrbitLabel,
-                                     ui_->targetPolarizationLabel};
+                                     ui_->targetPolarizationLabel, ui_->lookAzimuthLabel,
+                                     ui_->lookElevationLabel,      ui_->skewLabel};
     int captionWidth = 0;
     for (const QLabel* caption : captions) {
         captionWidth = std::max(captionWidth, caption->sizeHint().width());
@@ -90,6 +113,10 @@ Tabpage2::Tabpage2(PageHost& host, QWidget* parent)
             [this] { OnTargetSatelliteChange(); });
     connect(ui_->saveAndSearchButton, &QPushButton::clicked, this, [this] { OnSaveAndSearch(); });
     connect(ui_->returnButton, &QPushButton::clicked, this, [this] { host_.ReturnToStatus(); });
+    // Whatever shows another source position (a reload, a new source satellite) moves the look
+    // angles with it.
+    connect(ui_->sourcePositionField, &QLineEdit::textChanged, this, [this] { ShowLookAngles(); });
+    ShowLookAngles();
 }
 
 Tabpage2::~Tabpage2() = default;
@@ -135,6 +162,29 @@ const std::string* Tabpage2::SatelliteName(int item) const {
 
 QString Tabpage2::CatalogueText(const std::string& name, const char* key) const {
     return QString::fromStdString(host_.Catalogue().ReadValue(name, key));
+}
+
+void Tabpage2::OnKnownPositionChange() {
+    ShowLookAngles();
+}
+
+void Tabpage2::ShowLookAngles() {
+    const std::optional<GroundPosition> site = host_.KnownPosition();
+    const std::optional<double> longitude =
+        ParseLongitudeText(ui_->sourcePositionField->text().toStdString());
+    if (!site || !longitude) {
+        ui_->lookAzimuthField->clear();
+        ui_->lookElevationField->clear();
+        ui_->skewField->clear();
+        ui_->belowHorizonNote->hide();
+        return;
+    }
+    const LookAngles angles = ComputeLookAngles(*site, *longitude);
+    // 359.96 reads as 0.0, not as 360.0.
+    ui_->lookAzimuthField->setText(OneDecimal(angles.azimuth >= 359.95 ? 0.0 : angles.azimuth));
+    ui_->lookElevationField->setText(OneDecimal(angles.elevation));
+    ui_->skewField->setText(OneDecimal(angles.polarizationSkew));
+    ui_->belowHorizonNote->setVisible(angles.elevation < 0.0);
 }
 
 void Tabpage2::OnSourceSatelliteChange() {

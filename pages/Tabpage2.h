@@ -16,8 +16,9 @@ class PageHost;
 // The Search page: the operator picks a search mode, a source satellite with its polarization and
 // a target satellite with its polarization from the catalogue, and sends them in one SearchTarget
 // command. The page owns no data: names come from the main window's SatelliteNames, values from
-// its catalogue accessor, and the page never writes the catalogue. All members run on the GUI
-// thread.
+// its catalogue accessor, and the page never writes the catalogue. Beneath, it shows where the
+// source satellite stands as seen from the antenna's known position (the look angles, and a red
+// note when it is below the horizon). All members run on the GUI thread.
 class Tabpage2 : public QWidget {
     Q_OBJECT
 
@@ -46,11 +47,17 @@ public:
     // refusal is an error box and leaves the page as it is.
     void OnSaveAndSearch();
 
+    // The host's known position changed: the look angles are computed again.
+    void OnKnownPositionChange();
+
 private:
     // The name of list item `item` in SatelliteNames; nullptr when the item stands for none.
     const std::string* SatelliteName(int item) const;
     // The catalogue's text of `key` for satellite `name`, as stored.
     QString CatalogueText(const std::string& name, const char* key) const;
+    // The look angles of the source satellite, from the orbital position its field shows and the
+    // host's known position; empty fields while either is unknown. Sends nothing.
+    void ShowLookAngles();
 
     PageHost& host_;
     std::unique_ptr<Ui::Tabpage2> ui_;

@@ -132,12 +132,32 @@ Tabpage4::Tabpage4(PageHost& host, QWidget* parent)
     connect(ui_->addSatelliteButton, &QPushButton::clicked, this, &Tabpage4::OnAddSatellite);
     connect(ui_->deleteSatelliteButton, &QPushButton::clicked, this, &Tabpage4::OnDeleteSatellite);
     connect(ui_->modifySatelliteButton, &QPushButton::clicked, this, &Tabpage4::OnModifySatellite);
+    for (QLineEdit* field : {ui_->longitudeField, ui_->latitudeField}) {
+        connect(field, &QLineEdit::textChanged, this, &Tabpage4::TypedLocationChanged);
+    }
+    for (QComboBox* list : {ui_->longitudeHemisphere, ui_->latitudeHemisphere}) {
+        connect(list, &QComboBox::currentIndexChanged, this, &Tabpage4::TypedLocationChanged);
+    }
 }
 
 Tabpage4::~Tabpage4() = default;
 
 CPasswdDlg& Tabpage4::PasswordDialog() {
     return *passwordDialog_;
+}
+
+std::optional<GroundPosition> Tabpage4::TypedLocation() const {
+    const std::optional<double> longitude =
+        ValueInRange(*ui_->longitudeField, kMinimumLocation, kMaximumLongitude);
+    const std::optional<double> latitude =
+        ValueInRange(*ui_->latitudeField, kMinimumLocation, kMaximumLatitude);
+    if (!longitude || !latitude) {
+        return std::nullopt;
+    }
+    // Item 0 is east and north, as OnSetLocation sends them.
+    const bool east = ui_->longitudeHemisphere->currentIndex() == 0;
+    const bool north = ui_->latitudeHemisphere->currentIndex() == 0;
+    return GroundPosition{east ? *longitude : -*longitude, north ? *latitude : -*latitude};
 }
 
 void Tabpage4::OnSetLocation() {

@@ -4,10 +4,12 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "catalogue/SatelliteCatalogue.h"
+#include "geometry/LookAngles.h"
 #include "protocol/CommandFrame.h"
 
 namespace Ui {
@@ -87,6 +89,14 @@ public:
     // frequencies where it has those keys; otherwise renames it to the new name, which moves it
     // to the end of the catalogue without its circular frequencies.
     void OnModifySatellite();
+
+    // The local position typed into fields 1147 and 1026 with the hemisphere lists, while
+    // OnSetLocation would accept it; nothing otherwise. Sends nothing and shows no message.
+    std::optional<GroundPosition> TypedLocation() const;
+
+signals:
+    // A location field or hemisphere list changed; TypedLocation may now give something else.
+    void TypedLocationChanged();
 
 private:
     void SendSimpleCommand(CommandCode code);

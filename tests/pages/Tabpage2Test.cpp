@@ -424,5 +424,65 @@ TEST_F(SearchPageTest, ReturnShowsTheStatusPage) {
     EXPECT_TRUE(antenna_.NothingWritten());
 }
 
+TEST_F(SearchPageTest, LookAnglesOfTheSourceSatelliteFromTheKnownPosition) {
+    StringTable::Load(Language::English);
+    // A satellite that Beijing sees, one below its horizon, and one without a position.
+    directory_.WriteFile("satinfo.ini",
+                         "[A]\r\nsatpstn=E105.50\r\nhpol=1000.000\r\n"
+                         "[B]\r\nsatpstn=W030.00\r\nhpol=1500.000\r\n"
+                         "[C]\r\nhpol=1600.000\r\n");
+    CreatePage();
+    QLineEdit* azimuth = Control<QLineEdit>(5445);
+    QLineEdit* elevation = Control<QLineEdit>(5446);
+    QLineEdit* skew = Control<QLineEdit>(5447);
+    QLabel* note = Control<QLabel>(5404);
+    const auto shown = [&] {
+        return std::vector<QString>{azimuth->text(), elevation->text(), skew->text()};
+    };
+    using Texts = std::vector<QString>;
+    EXPECT_EQ(Control<QLabel>(5401)->text(), "Look azimuth");
+    EXPECT_EQ(Control<QLabel>(5402)->text(), "Look elevation");
+    EXPECT_EQ(Control<QLabel>(5403)->text(), "Polarization skew");
+    EXPECT_EQ(azimuth->accessibleName(), "Look azimuth");
+    EXPECT_TRUE(azimuth->isReadOnly());
+
+    // No known position: empty.
+    EXPECT_EQ(shown(), (Texts{"", "", ""}));
+    EXPECT_FALSE(note->isVisibleTo(page_.get()));
+
+    // The host learns the antenna's position and tells the page.
+    console_.knownPosition = GroundPosition{116.40, 39.90};
+    page_->OnKnownPositionChange();
+    EXPECT_EQ(shown(), (Texts{"196.7", "42.5", "12.7"}));
+    EXPECT_FALSE(note->isVisibleTo(page_.get()));
+
+    // Another source satellite: 30 W is below Beijing's horizon, and said so in red.
+    List(1214)->setCurrentIndex(1);
+    EXPECT_TRUE(elevation->text().startsWith('-')) << elevation->text().toStdString();
+    EXPECT_TRUE(note->isVisibleTo(page_.get()));
+    EXPECT_EQ(note->text(), "The satellite is below the horizon");
+    EXPECT_EQ(note->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+    // A satellite without an orbital position, then the first one again.
+    List(1214)->setCurrentIndex(2);
+    EXPECT_EQ(shown(), (Texts{"", "", ""}));
+    EXPECT_FALSE(note->isVisibleTo(page_.get()));
+    List(1214)->setCurrentIndex(0);
+    EXPECT_EQ(shown(), (Texts{"196.7", "42.5", "12.7"}));
+
+    // Seen from the south-west, and then with the position unknown again.
+    console_.knownPosition = GroundPosition{-74.00, 40.70};
+    page_->OnKnownPositionChange();
+    EXPECT_TRUE(note->isVisibleTo(page_.get()));
+    console_.knownPosition.reset();
+    page_->OnKnownPositionChange();
+    EXPECT_EQ(shown(), (Texts{"", "", ""}));
+
+    // None of this sends anything or changes the search fields.
+    EXPECT_EQ(FieldText(1215), "E105.50");
+    EXPECT_TRUE(antenna_.NothingWritten());
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
 }  // namespace
 }  // namespace velmora

@@ -5,7 +5,6 @@
 // lookup of the page's controls.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,13 +13,9 @@
 #include <QLabel>
 #include <QMetaObject>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <mutex>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +25,7 @@
 #include "serial/LineSettings.h"
 #include "serial/SerialPort.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/TemporaryWorkingDirectory.h"
 
 namespace velmora::testing {
 
@@ -70,6 +66,8 @@ public:
         checkedPasswords.push_back(typed);
         return passwordVerdict;
     }
+    std::optional<GroundPosition> KnownPosition() override { return knownPosition; }
+    void OpenAntennaView() override { ++antennaViewCount; }
 
     void HandOffFrame(StatusFrame) override {}
     void ReportError(const std::string& text) override {
@@ -93,6 +91,8 @@ public:
 
     int returnCount = 0;
     int stopCount = 0;
+    int antennaViewCount = 0;
+    std::optional<GroundPosition> knownPosition;
     QWidget* stopOwner = nullptr;
     int calibrationRequests = 0;
     // What CheckMaintenancePassword answers, and the words it was asked about.
@@ -107,46 +107,6 @@ private:
     SatelliteCatalogue catalogue_;
     std::mutex errorsLock_;
     std::vector<std::string> errors_;
-};
-
-// Makes a fresh temporary directory the working directory while it lives.
-class TemporaryWorkingDirectory {
-public:
-    TemporaryWorkingDirectory() : previous_(std::filesystem::current_path()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-cwd-XXXXXX");
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-        std::filesystem::current_path(path_);
-    }
-    ~TemporaryWorkingDirectory() {
-        std::error_code ignored;
-        std::filesystem::current_path(previous_, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryWorkingDirectory(const TemporaryWorkingDirectory&) = delete;
-    TemporaryWorkingDirectory& operator=(const TemporaryWorkingDirectory&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-    // Writes `bytes` as the file `name` in this directory, byte for byte.
-    void WriteFile(const std::string& name, const std::string& bytes) const {
-        std::ofstream file(path_ / name, std::ios::binary | std::ios::trunc);
-        file << bytes;
-        if (!file) {
-            throw std::runtime_error("cannot write " + name);
-        }
-    }
-
-    std::string ReadFile(const std::string& name) const {
-        std::ifstream file(path_ / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-
-private:
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
 };
 
 // The control with dialog id `id` on `page`, as a T; a failed expectation naming the id, and

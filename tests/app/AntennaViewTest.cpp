@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+#include "app/AntennaView.h"
+#include "app/AntennaViewModel.h"
+#include "app/SearchDetailWidget.h"
+#include "app/SignalStripWidget.h"
+#include "app/SkyPlotWidget.h"
+#include "protocol/StatusDecoder.h"
+#include "tests/app/ConsoleFixture.h"
+#include "tests/support/TemporaryWorkingDirectory.h"
+
+namespace velmora::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kDegree = std::numbers::pi / 180.0;
+
+// Close enough to `expected` for a pixel inside a mark (antialiasing only touches edges).
+::testing::AssertionResult PixelIs(const QImage& image, QPointF at, const QColor& expected,
+                                   int tolerance = 40) {
+    const QColor actual = image.pixelColor(at.toPoint());
+    const int distance = std::abs(actual.red() - expected.red()) +
+                         std::abs(actual.green() - expected.green()) +
+                         std::abs(actual.blue() - expected.blue());
+    if (distance <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "pixel at (" << at.x() << ", " << at.y() << ") is " << actual.name().toStdString()
+           << ", expected " << expected.name().toStdString();
+}
+
+// A model with its own clock, fed through the decoder as the window feeds it.
+class ViewRenderTest : public ::testing::Test {
+protected:
+    ViewRenderTest()
+        : model_(StringTable::Text(3031, Language::English), [this] { return now_; }) {}
+
+    void Report(std::uint8_t type, std::string_view data) {
+        DecodeStatusFrame(
+            BuildStatusFrame(type, data), names_, StringTable(Language::English),
+            [] { return std::string("2024-03-05 14:07:09"); }, model_);
+    }
+
+    static QImage Render(QWidget& widget) { return widget.grab().toImage(); }
+
+    AntennaViewModel::TimePoint now_ = AntennaViewModel::TimePoint(100h);
+    std::vector<std::string> names_ = {"AsiaSat 7"};
+    AntennaViewModel model_;
+};
+
+TEST_F(ViewRenderTest, SkyPlotPutsTheMarksWhereTheirAnglesPointThem) {
+    Report(19, "  90.0");
+    Report(20, "  30.0");
+    Report(16, " 300.0");
+    Report(17, "  60.0");
+    SkyPlotWidget plot(model_);
+    plot.resize(420, 400);
+    plot.SetKnownPosition(GroundPosition{116.40, 39.90});
+    plot.SetSatellites({{QStringLiteral("AsiaSat 7"), 105.5}, {QStringLiteral("Hidden"), -30.0}});
+
+    // Worked out from the horizon circle alone: north up, azimuth clockwise, the zenith at the
+    // centre and the rim at elevation 0.
+    const QRectF sky = plot.SkyRect();
+    EXPECT_NEAR(sky.width(), sky.height(), 0.5);
+    const auto expected = [&sky](double azimuth, double elevation) {
+        const double r = sky.width() / 2.0 * (90.0 - elevation) / 90.0;
+        return sky.center() +
+               QPointF(r * std::sin(azimuth * kDegree), -r * std::cos(azimuth * kDegree));
+    };
+
+    QImage image = Render(plot);
+    // The current pointing: due east, a third of the way from the rim to the zenith.
+    EXPECT_TRUE(PixelIs(image, expected(90.0, 30.0), SkyPlotWidget::kCurrentColour));
+    EXPECT_FALSE(PixelIs(image, expected(270.0, 30.0), SkyPlotWidget::kCurrentColour));
+    // The target's ring, 8 pixels around its place, drawn 2 pixels wide.
+    EXPECT_TRUE(PixelIs(image, expected(300.0, 60.0) + QPointF(0.0, -8.0),
+                        SkyPlotWidget::kTargetColour, 90));
+    // AsiaSat 7 from Beijing at its look angles (196.7, 42.5); the satellite at 30 W is below the
+    // horizon there and not drawn, so nothing can be at its mirror image in the sky.
+    EXPECT_TRUE(PixelIs(image, expected(196.71, 42.47), SkyPlotWidget::kSatelliteColour));
+
+    // The antenna reports AsiaSat 7 as its satellite: it is highlighted.
+    plot.SetHighlightedSatellite(QStringLiteral("AsiaSat 7"));
+    image = Render(plot);
+    EXPECT_TRUE(PixelIs(image, expected(196.71, 42.47), SkyPlotWidget::kHighlightColour));
+
+    // Without a known position no satellite can be placed.
+    plot.SetKnownPosition(std::nullopt);
+    image = Render(plot);
+    EXPECT_FALSE(PixelIs(image, expected(196.71, 42.47), SkyPlotWidget::kHighlightColour));
+    EXPECT_TRUE(PixelIs(image, expected(90.0, 30.0), SkyPlotWidget::kCurrentColour));
+}
+
+TEST_F(ViewRenderTest, StripChartDrawsSignalTicksAndLockBandOnOneTimeAxis) {
+    Report(23, std::string(1, '\x01'));  // not locked
+    for (int i = 0; i < 60; ++i) {
+        Report(22, "  5.00");
+        now_ += 1s;
+    }
+    Report(23, std::string(1, '\x03'));  // locked
+    Report(39, std::string(1, '\x03'));  // an acknowledgement, blue, in the event pane
+    now_ += 30s;
+    Report(22, "  5.00");
+    SignalStripWidget strip(model_);
+    strip.resize(640, 240);
+    const QImage image = Render(strip);
+
+    const QRectF signal = strip.SignalArea();
+    const double level = signal.bottom() - signal.height() * 5.0 / 10.0;
+    EXPECT_TRUE(PixelIs(image, QPointF(strip.XOf(now_ - 60s, now_), level),
+                        SignalStripWidget::kSignalColour, 60));
+    // Nothing at 5 V ten seconds before the first report.
+    EXPECT_FALSE(PixelIs(image, QPointF(strip.XOf(now_ - 100s, now_), level),
+                         SignalStripWidget::kSignalColour, 60));
+
+    const double band = strip.LockArea().center().y();
+    const QColor before = image.pixelColor(QPointF(strip.XOf(now_ - 60s, now_), band).toPoint());
+    const QColor after = image.pixelColor(QPointF(strip.XOf(now_ - 10s, now_), band).toPoint());
+    EXPECT_GT(before.red(), before.blue() + 80) << before.name().toStdString();
+    EXPECT_GT(after.blue(), after.red() + 80) << after.name().toStdString();
+    // Before the first lock report the band is empty.
+    EXPECT_TRUE(
+        PixelIs(image, QPointF(strip.XOf(now_ - 5min, now_), band), QColor(252, 253, 255), 12));
+
+    const QColor tick = image.pixelColor(
+        QPointF(strip.XOf(now_ - 30s, now_), strip.TickArea().center().y()).toPoint());
+    EXPECT_GT(tick.blue(), tick.red() + 80) << tick.name().toStdString();
+}
+
+// The view in the console: opened from the Status page or with F2, fed by the link.
+class AntennaViewWindowTest : public ConsoleFixture {};
+
+TEST_F(AntennaViewWindowTest, OpensFromTheStatusPageAndShowsTheReportsAsText) {
+    StartConsole(Language::English);
+    EXPECT_EQ(window->View(), nullptr);
+    ASSERT_TRUE(OpenPort("COM1"));
+    auto* button = Control<QPushButton>(PageIndex::Status, 5400);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Antenna view");
+    button->click();
+    AntennaView* view = window->View();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->isWindow());
+    EXPECT_EQ(view->windowTitle(), "Antenna view");
+    EXPECT_EQ(view->accessibleName(), "Antenna view");
+    EXPECT_EQ(view->SkyPlot().accessibleName(), "Sky plot");
+    EXPECT_EQ(view->SignalStrip().accessibleName(), "Signal level, last 10 minutes");
+    EXPECT_EQ(view->ValueText(ViewValue::Current), "unknown");
+
+    for (const auto& [type, data] : std::vector<std::pair<int, std::string>>{{19, "  12.5"},
+                                                                             {20, "  45.0"},
+                                                                             {16, " 196.7"},
+                                                                             {17, "  42.5"},
+                                                                             {22, "  2.50"},
+                                                                             {23, "\x03"},
+                                                                             {14, "E116.40"},
+                                                                             {15, "N39.90 "}}) {
+        com1->Write(ReportFrame(static_cast<std::uint8_t>(type), data));
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        return view->ValueText(ViewValue::Position) == "E116.40 N39.90 (reported by the antenna)";
+    }));
+    EXPECT_EQ(view->ValueText(ViewValue::Current), "azimuth 12.5°, elevation 45.0°");
+    EXPECT_EQ(view->ValueText(ViewValue::Target), "azimuth 196.7°, elevation 42.5°");
+    EXPECT_EQ(view->ValueText(ViewValue::Signal), "2.50 V");
+    EXPECT_EQ(view->ValueText(ViewValue::Lock), "Locked satellite");
+    EXPECT_TRUE(view->SkyPlot().accessibleDescription().contains("azimuth 12.5°, elevation 45.0°"));
+    EXPECT_TRUE(view->SignalStrip().accessibleDescription().contains("2.50 V"));
+    // The pages still show what they always showed.
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Control(PageIndex::Status, 1145))->text(), "12.5");
+
+    // Idle, the view runs no timer.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitFor([&] {
+        const QList<QTimer*> timers = view->findChildren<QTimer*>();
+        return std::none_of(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); });
+    }));
+    EXPECT_TRUE(messages.empty());
+
+    // Closed, it is opened again with F2.
+    view->close();
+    EXPECT_FALSE(view->isVisible());
+    window->AntennaViewAction().trigger();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(window->AntennaViewAction().shortcut(), QKeySequence(Qt::Key_F2));
+}
+
+TEST_F(AntennaViewWindowTest, AHiddenViewIsNotPaintedAndCatchesUpWhenShown) {
+    StartConsole(Language::English);
+    ASSERT_TRUE(OpenPort("COM1"));
+    window->OpenAntennaView();
+    AntennaView* view = window->View();
+    view->hide();
+
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    view->SkyPlot().installEventFilter(&counter);
+    com1->Write(ReportFrame(19, "  33.3"));
+    com1->Write(ReportFrame(20, "  22.2"));
+    ASSERT_TRUE(WaitFor([&] { return window->ViewModel().Current().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+
+    view->show();
+    EXPECT_EQ(view->ValueText(ViewValue::Current), "azimuth 33.3°, elevation 22.2°");
+    ASSERT_TRUE(WaitFor([&] { return counter.paints > 0; }));
+}
+
+TEST_F(AntennaViewWindowTest, KeepsItsSizeBetweenRuns) {
+    QSettings().remove(QString::fromLatin1(AntennaView::kGeometryKey));
+    StartConsole(Language::English);
+    window->OpenAntennaView();
+    window->View()->resize(931, 712);
+    QCoreApplication::processEvents();
+    const QSize size = window->View()->size();
+    EXPECT_NE(size, window->View()->sizeHint());
+    window->View()->close();
+    window.reset();
+
+    window = std::make_unique<CVelmoraDlg>();
+    window->show();
+    window->OpenAntennaView();
+    EXPECT_EQ(window->View()->size(), size);
+    QSettings().remove(QString::fromLatin1(AntennaView::kGeometryKey));
+}
+
+// The Search page's look angles follow the position the antenna reports.
+class LookAnglesTest : public ConsoleFixture {
+protected:
+    TemporaryWorkingDirectory directory_;
+};
+
+TEST_F(LookAnglesTest, SearchPageShowsTheLookAnglesFromTheReportedPosition) {
+    directory_.WriteFile("satinfo.ini", "[AsiaSat 7]\r\nsatpstn=E105.50\r\nhpol=1152.500\r\n");
+    StartConsole(Language::English);
+    auto* azimuth = Control<QLineEdit>(PageIndex::Search, 5445);
+    auto* elevation = Control<QLineEdit>(PageIndex::Search, 5446);
+    auto* skew = Control<QLineEdit>(PageIndex::Search, 5447);
+    ASSERT_NE(azimuth, nullptr);
+    EXPECT_TRUE(azimuth->text().isEmpty());
+
+    ASSERT_TRUE(OpenPort("COM1"));
+    com1->Write(ReportFrame(14, "E116.40"));
+    com1->Write(ReportFrame(15, "N39.90 "));
+    ASSERT_TRUE(WaitFor([&] { return azimuth->text() == "196.7"; }));
+    EXPECT_EQ(elevation->text(), "42.5");
+    EXPECT_EQ(skew->text(), "12.7");
+
+    // A latitude that is not one: the position is unknown again (nothing typed on the Settings
+    // page) and the fields are emptied.
+    com1->Write(ReportFrame(15, "N??.?? "));
+    ASSERT_TRUE(WaitFor([&] { return azimuth->text().isEmpty(); }));
+    EXPECT_TRUE(elevation->text().isEmpty());
+    EXPECT_TRUE(com1->NothingWritten());
+}
+
+}  // namespace
+}  // namespace velmora::testing
