@@ -8,13 +8,17 @@ namespace Ui {
 class Tabpage5;
 }
 
+class QAction;
+
 namespace velmora {
 
 class PageHost;
 class CColorListBox;
 
 // The Alarm log page: the coloured, time-stamped lines of the status reports (list 1033), a
-// Clear button (1500) and a Return button (1501) back to the Status page. GUI thread only.
+// Clear button (1500) and a Return button (1501) back to the Status page. The list's context
+// menu saves the whole log to a text file (also Ctrl+S on the page) and copies the selected line
+// (also Ctrl+C in the list). GUI thread only.
 class Tabpage5 : public QWidget {
     Q_OBJECT
 
@@ -28,9 +32,21 @@ public:
     // Button 1500: removes every line at once, without a question.
     void OnClearLog();
 
+    // Asks for a file and writes every line as shown, time stamps included, one line each, as
+    // UTF-8. The file is replaced as a whole, so a failed save leaves it as it was; the error box
+    // then gives the system's reason. A cancelled question writes nothing.
+    void OnSaveLog();
+    // Puts the selected line's text on the clipboard; nothing without a selected line.
+    void OnCopyLine();
+
+    QAction& SaveLogAction();
+    QAction& CopyLineAction();
+
 private:
     PageHost& host_;
     std::unique_ptr<Ui::Tabpage5> ui_;
+    QAction* saveLogAction_ = nullptr;
+    QAction* copyLineAction_ = nullptr;
 };
 
 }  // namespace velmora
