@@ -273,5 +273,45 @@ TEST_F(LookAnglesTest, SearchPageShowsTheLookAnglesFromTheReportedPosition) {
     EXPECT_TRUE(com1->NothingWritten());
 }
 
+TEST_F(LookAnglesTest, TheTypedLocationServesUntilTheAntennaReportsOne) {
+    directory_.WriteFile("satinfo.ini", "[AsiaSat 7]\r\nsatpstn=E105.50\r\nhpol=1152.500\r\n");
+    StartConsole(Language::English);
+    auto* azimuth = Control<QLineEdit>(PageIndex::Search, 5445);
+    auto* longitude = Control<QLineEdit>(PageIndex::Settings, 1147);
+    auto* latitude = Control<QLineEdit>(PageIndex::Settings, 1026);
+    auto* west = Control<QComboBox>(PageIndex::Settings, 1019);
+    ASSERT_NE(longitude, nullptr);
+    ASSERT_NE(latitude, nullptr);
+    window->OpenAntennaView();
+
+    // Valid by the Settings page's own rules only: 0.1 to 180 and 0.1 to 90 as typed.
+    longitude->setText("116.4");
+    EXPECT_TRUE(azimuth->text().isEmpty());
+    latitude->setText("90.004");
+    EXPECT_TRUE(azimuth->text().isEmpty());
+    latitude->setText(" 39.9 ");
+    EXPECT_EQ(azimuth->text(), "196.7");
+    EXPECT_EQ(window->View()->ValueText(ViewValue::Position),
+              "E116.40 N39.90 (typed on the Settings page)");
+    // West of Greenwich the same satellite is far below the horizon.
+    west->setCurrentIndex(1);
+    EXPECT_TRUE(Control<QLineEdit>(PageIndex::Search, 5446)->text().startsWith('-'));
+    west->setCurrentIndex(0);
+
+    // The antenna's own report wins over what is typed, and typing no longer matters.
+    ASSERT_TRUE(OpenPort("COM1"));
+    com1->Write(ReportFrame(14, "E100.00"));
+    com1->Write(ReportFrame(15, "N39.90 "));
+    ASSERT_TRUE(WaitFor([&] { return azimuth->text() != "196.7"; }));
+    EXPECT_EQ(window->View()->ValueText(ViewValue::Position),
+              "E100.00 N39.90 (reported by the antenna)");
+    const QString reported = azimuth->text();
+    longitude->setText("120");
+    EXPECT_EQ(azimuth->text(), reported);
+    // Nothing was sent for any of it.
+    EXPECT_TRUE(com1->NothingWritten());
+    EXPECT_TRUE(messages.empty());
+}
+
 }  // namespace
 }  // namespace velmora::testing
