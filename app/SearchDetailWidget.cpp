@@ -1,5 +1,6 @@
 #include "app/SearchDetailWidget.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -99,8 +100,20 @@ double SearchDetailWidget::HalfSpan() const {
     return kHalfSpans.back();
 }
 
-void SearchDetailWidget::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void SearchDetailWidget::resizeEvent(QResizeEvent* event) {
+    background_ = QPixmap();
+    QWidget::resizeEvent(event);
+}
+
+void SearchDetailWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::StyleChange) {
+        background_ = QPixmap();
+    }
+    QWidget::changeEvent(event);
+}
+
+void SearchDetailWidget::DrawBackground(QPainter& painter, double half) const {
     painter.fillRect(rect(), palette().color(QPalette::Window));
     const QFontMetricsF metrics(font());
     QFont bold = font();
@@ -113,22 +126,15 @@ void SearchDetailWidget::paintEvent(QPaintEvent*) {
 
     const QRectF area = PlotArea();
     painter.fillRect(area, kPlotColour);
-    const std::optional<AntennaViewModel::Pointing> centre = Centre();
-    if (!centre || area.width() < 10.0 || area.height() < 10.0) {
+    if (half <= 0.0) {
         painter.setPen(kAxisColour);
         painter.drawText(area, Qt::AlignCenter, LoadedText(kNothingText));
         return;
     }
 
-    const double half = HalfSpan();
-    const double scale = area.width() / (2.0 * half);  // pixels per degree
-    const QPointF middle = area.center();
-    const auto pointOf = [&](const AntennaViewModel::Pointing& pointing) {
-        return middle + QPointF(AzimuthOffset(pointing.azimuth, centre->azimuth) * scale,
-                                -(pointing.elevation - centre->elevation) * scale);
-    };
-
     // A grid labelled as offsets from the centre, as fine as its labels leave room for.
+    const double scale = area.width() / (2.0 * half);
+    const QPointF middle = area.center();
     const double labelRoom = metrics.horizontalAdvance(QStringLiteral("-25°")) * 1.8;
     double step = kGridSteps.back();
     for (const double candidate : kGridSteps) {
@@ -157,11 +163,40 @@ void SearchDetailWidget::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(offset == 0.0 ? kGridColour.darker(125) : kGridColour, 1.0));
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
         painter.setPen(kAxisColour);
-        const QString label = OffsetText(offset);
         painter.drawText(
             QRectF(0.0, y - metrics.height() / 2.0, area.left() - 4.0, metrics.height()),
-            Qt::AlignRight | Qt::AlignVCenter, label);
+            Qt::AlignRight | Qt::AlignVCenter, OffsetText(offset));
     }
+    painter.setPen(QPen(kGridColour.darker(115), 1.0));
+    painter.drawRect(area);
+}
+
+void SearchDetailWidget::paintEvent(QPaintEvent*) {
+    const std::optional<AntennaViewModel::Pointing> centre = Centre();
+    const QRectF area = PlotArea();
+    const bool empty = !centre || area.width() < 10.0 || area.height() < 10.0;
+    // 0 stands for the empty view.
+    const double half = empty ? 0.0 : HalfSpan();
+    const qreal ratio = devicePixelRatioF();
+    if (background_.isNull() || background_.devicePixelRatio() != ratio ||
+        backgroundHalf_ != half) {
+        background_ = QPixmap(size() * ratio);
+        background_.setDevicePixelRatio(ratio);
+        QPainter still(&background_);
+        DrawBackground(still, half);
+        backgroundHalf_ = half;
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, background_);
+    if (empty) {
+        return;
+    }
+    const double scale = area.width() / (2.0 * half);  // pixels per degree
+    const QPointF middle = area.center();
+    const auto pointOf = [&](const AntennaViewModel::Pointing& pointing) {
+        return middle + QPointF(AzimuthOffset(pointing.azimuth, centre->azimuth) * scale,
+                                -(pointing.elevation - centre->elevation) * scale);
+    };
 
     painter.save();
     painter.setClipRect(area);
@@ -193,8 +228,6 @@ void SearchDetailWidget::paintEvent(QPaintEvent*) {
         SkyPlotWidget::DrawMark(painter, SkyMark::Current, pointOf(*current));
     }
     painter.restore();
-    painter.setPen(QPen(kGridColour.darker(115), 1.0));
-    painter.drawRect(area);
 }
 
 }  // namespace velmora

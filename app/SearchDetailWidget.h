@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
@@ -31,11 +32,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     std::optional<AntennaViewModel::Pointing> Centre() const;
+    // The title, the plotting area and its grid for a half-span of `half` degrees (0: nothing to
+    // show).
+    void DrawBackground(QPainter& painter, double half) const;
 
     const AntennaViewModel& model_;
+    // The background at the widget's size and pixel ratio; null when it must be drawn again.
+    QPixmap background_;
+    double backgroundHalf_ = -1.0;
 };
 
 }  // namespace velmora

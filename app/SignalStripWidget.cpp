@@ -1,5 +1,6 @@
 #include "app/SignalStripWidget.h"
 
+#include <QEvent>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPolygonF>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "pages/PageSupport.h"
 
@@ -132,42 +135,48 @@ bool SignalStripWidget::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void SignalStripWidget::paintEvent(QPaintEvent*) {
-    const AntennaViewModel::TimePoint now = model_.Now();
-    paintedAt_ = now;
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
-    painter.setRenderHint(QPainter::Antialiasing);
+void SignalStripWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::StyleChange) {
+        background_ = QPixmap();
+    }
+    QWidget::changeEvent(event);
+}
 
+void SignalStripWidget::resizeEvent(QResizeEvent* event) {
+    background_ = QPixmap();
+    QWidget::resizeEvent(event);
+}
+
+void SignalStripWidget::DrawBackground(QPainter& painter, double top) const {
     const QRectF area = SignalArea();
     const QRectF ticks = TickArea();
     const QRectF lock = LockArea();
     const QFontMetricsF metrics(font());
-    const double top = ScaleTop();
-    const auto yOf = [&area, top](double volts) {
-        return area.bottom() - area.height() * std::clamp(volts, 0.0, top) / top;
-    };
-
-    // The frame, the level grid every 2 V and the time grid every two minutes.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(kPlotColour);
-    painter.drawRect(area);
-    painter.setPen(QPen(kGridColour, 1.0));
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.fillRect(area, kPlotColour);
+    painter.fillRect(ticks, kPlotColour);
+    painter.fillRect(lock, kPlotColour);
     painter.setFont(font());
-    const double levelStep = top > 20.0 ? std::ceil(top / 5.0) : 2.0;
-    for (double volts = 0.0; volts <= top + 1e-9; volts += levelStep) {
+
+    // The level grid, and the time grid every two minutes: the time axis is counted back from
+    // the right edge, so it stands still while the data moves.
+    const double step = top > 20.0 ? std::ceil(top / 5.0) : 2.0;
+    for (double volts = 0.0; volts <= top + 1e-9; volts += step) {
+        const double y = area.bottom() - area.height() * volts / top;
         painter.setPen(QPen(kGridColour, 1.0));
-        painter.drawLine(QPointF(area.left(), yOf(volts)), QPointF(area.right(), yOf(volts)));
+        painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
         painter.setPen(kAxisColour);
-        const QString label = volts + levelStep > top + 1e-9 ? QStringLiteral("%1 V").arg(volts)
-                                                             : QString::number(volts);
+        const QString label =
+            volts + step > top + 1e-9 ? QStringLiteral("%1 V").arg(volts) : QString::number(volts);
         painter.drawText(
-            QRectF(0.0, yOf(volts) - metrics.height() / 2.0, area.left() - 6.0, metrics.height()),
+            QRectF(0.0, y - metrics.height() / 2.0, area.left() - 6.0, metrics.height()),
             Qt::AlignRight | Qt::AlignVCenter, label);
     }
+    const double span = std::chrono::duration<double>(AntennaViewModel::kHistorySpan).count();
     const int minutes = static_cast<int>(AntennaViewModel::kHistorySpan.count());
     for (int ago = kGridMinutes; ago <= minutes; ago += kGridMinutes) {
-        const double x = XOf(now - std::chrono::minutes(ago), now);
+        const double x = area.right() - area.width() * ago * 60.0 / span;
         painter.setPen(QPen(kGridColour, 1.0));
         painter.drawLine(QPointF(x, area.top()), QPointF(x, lock.bottom()));
         painter.setPen(kAxisColour);
@@ -182,9 +191,33 @@ void SignalStripWidget::paintEvent(QPaintEvent*) {
                      Qt::AlignRight | Qt::AlignVCenter, LoadedText(kEventsText));
     painter.drawText(QRectF(0.0, lock.top(), area.left() - 6.0, lock.height()),
                      Qt::AlignRight | Qt::AlignVCenter, LoadedText(kLockText));
+}
+
+void SignalStripWidget::paintEvent(QPaintEvent*) {
+    const AntennaViewModel::TimePoint now = model_.Now();
+    paintedAt_ = now;
+    const double top = ScaleTop();
+    const qreal ratio = devicePixelRatioF();
+    if (background_.isNull() || background_.devicePixelRatio() != ratio || backgroundTop_ != top) {
+        background_ = QPixmap(size() * ratio);
+        background_.setDevicePixelRatio(ratio);
+        QPainter still(&background_);
+        DrawBackground(still, top);
+        backgroundTop_ = top;
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, background_);
+
+    const QRectF area = SignalArea();
+    const QRectF ticks = TickArea();
+    const QRectF lock = LockArea();
+    const auto yOf = [&area, top](double volts) {
+        return area.bottom() - area.height() * std::clamp(volts, 0.0, top) / top;
+    };
 
     // The signal: the band of each second's lowest to highest level, and the last levels as a
     // line, both broken where the reports paused.
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.save();
     painter.setClipRect(area);
     const auto& signal = model_.Signal();
@@ -195,14 +228,17 @@ void SignalStripWidget::paintEvent(QPaintEvent*) {
     }
     QColor band = kSignalColour;
     band.setAlphaF(0.18);
+    const QPen linePen(kSignalColour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPolygonF envelope;
+    QPolygonF line;
     std::size_t runStart = first;
     for (std::size_t i = first; i < signal.size(); ++i) {
         const bool last = i + 1 == signal.size() || signal[i + 1].at - signal[i].at > kGap;
         if (!last) {
             continue;
         }
-        QPolygonF envelope;
-        QPolygonF line;
+        envelope.clear();
+        line.clear();
         for (std::size_t j = runStart; j <= i; ++j) {
             const double x = XOf(signal[j].at, now);
             envelope << QPointF(x, yOf(signal[j].highest));
@@ -214,7 +250,7 @@ void SignalStripWidget::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(band);
         painter.drawPolygon(envelope);
-        painter.setPen(QPen(kSignalColour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(linePen);
         painter.setBrush(Qt::NoBrush);
         if (line.size() == 1) {
             painter.drawPoint(line.front());
@@ -224,23 +260,48 @@ void SignalStripWidget::paintEvent(QPaintEvent*) {
         runStart = i + 1;
     }
     painter.restore();
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(kGridColour.darker(115), 1.0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area);
 
-    // Ticks and the lock band, without smoothing so that each is a sharp line.
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(ticks, kPlotColour);
+    // Ticks: one line per pixel column and colour, however many lines fell into it, drawn in one
+    // call per colour; the last colour of a column wins, so a red fault is not hidden under blue.
     const auto& events = model_.Events();
+    const int columns = std::max(1, static_cast<int>(std::ceil(ticks.width())) + 1);
+    std::vector<int> columnEvent(static_cast<std::size_t>(columns), -1);
     for (std::size_t i = 0; i < events.size(); ++i) {
         const double x = XOf(events[i].at, now);
         if (x < ticks.left() || x > ticks.right()) {
             continue;
         }
-        painter.setPen(QPen(Colour(events[i].colour), 1.0));
-        painter.drawLine(QPointF(x, ticks.top() + 2.0), QPointF(x, ticks.bottom() - 2.0));
+        const auto column = static_cast<std::size_t>(x - ticks.left());
+        const int previous = columnEvent[column];
+        if (previous < 0 || !(events[static_cast<std::size_t>(previous)].colour == kRed) ||
+            events[i].colour == kRed) {
+            columnEvent[column] = static_cast<int>(i);
+        }
     }
-    painter.fillRect(lock, kPlotColour);
+    std::vector<std::pair<Rgb, QVector<QLineF>>> byColour;
+    for (int column = 0; column < columns; ++column) {
+        const int event = columnEvent[static_cast<std::size_t>(column)];
+        if (event < 0) {
+            continue;
+        }
+        const Rgb colour = events[static_cast<std::size_t>(event)].colour;
+        auto group = std::find_if(byColour.begin(), byColour.end(),
+                                  [&colour](const auto& entry) { return entry.first == colour; });
+        if (group == byColour.end()) {
+            group = byColour.insert(byColour.end(), {colour, {}});
+        }
+        const double x = ticks.left() + column + 0.5;
+        group->second.append(QLineF(x, ticks.top() + 2.0, x, ticks.bottom() - 2.0));
+    }
+    for (const auto& [colour, lines] : byColour) {
+        painter.setPen(QPen(Colour(colour), 1.0));
+        painter.drawLines(lines);
+    }
+
     for (const AntennaViewModel::LockSpan& span : model_.LockSpans(now)) {
         const double from = XOf(span.from, now);
         const double to = std::max(XOf(span.to, now), from + 1.0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QRectF>
 #include <QWidget>
 
@@ -11,7 +12,9 @@ namespace velmora {
 // between its lowest and highest level in each second, and a line through the last), beneath it
 // the event pane's lines as ticks in their own colours, and beneath those the lock state as a
 // band (locked in the lock pane's blue, not locked in its red, nothing before the first report).
-// Hovering over a tick shows its line. Drawn with QPainter, from the model, on every repaint.
+// Hovering over a tick shows its line. Drawn with QPainter: what stands still (grids, scale,
+// captions) once into a pixmap at the screen's pixel ratio, the data from the model on every
+// repaint.
 class SignalStripWidget : public QWidget {
     Q_OBJECT
 
@@ -36,16 +39,24 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // The top of the level scale: 10 V, the full signal bar, or more when a level exceeds it.
     double ScaleTop() const;
     // The lines of the ticks within a few pixels of `x`, oldest first, as one text.
     QString TicksNear(double x) const;
+    // What stands still: the areas, the grids, the scale and the captions, for a scale up to
+    // `top` volts.
+    void DrawBackground(QPainter& painter, double top) const;
 
     const AntennaViewModel& model_;
     // The right edge of the last painting, so a tooltip matches what is shown.
     AntennaViewModel::TimePoint paintedAt_{};
+    // The background at the widget's size and pixel ratio; null when it must be drawn again.
+    QPixmap background_;
+    double backgroundTop_ = 0.0;
 };
 
 }  // namespace velmora

@@ -1,7 +1,7 @@
 // Benchmarks of the console as an operator runs it:
 // - the link at line rate (BM_LinkAtLineRate): the console's CPU while mixed reports arrive back to
 //   back at 115200 baud (the fastest product), beside `cat` reading the same stream, and the idle
-//   ticks with the port open;
+//   ticks with the port open; again with the antenna view open;
 // - the time to append a line to the alarm log and select it, with 10 and with 1,000,000 lines.
 
 #include <benchmark/benchmark.h>
@@ -244,6 +244,12 @@ void BM_LinkAtLineRate(benchmark::State& state) {
     RunLinkBenchmark(state, [](CVelmoraDlg&) {});
 }
 BENCHMARK(BM_LinkAtLineRate)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The same with the antenna view open: it repaints at most once a display frame.
+void BM_LinkAtLineRateWithAntennaView(benchmark::State& state) {
+    RunLinkBenchmark(state, [](CVelmoraDlg& window) { window.OpenAntennaView(); });
+}
+BENCHMARK(BM_LinkAtLineRateWithAntennaView)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_AlarmLogAppendAndSelect(benchmark::State& state) {
     CColorListBox list;
