@@ -140,6 +140,36 @@ TEST_F(ViewRenderTest, StripChartDrawsSignalTicksAndLockBandOnOneTimeAxis) {
     EXPECT_GT(tick.blue(), tick.red() + 80) << tick.name().toStdString();
 }
 
+TEST_F(ViewRenderTest, StripChartKeepsAFaultTickVisibleAndRedrawsItsScale) {
+    // A blue event, a red one and a blue one again within one pixel column: the fault stays seen.
+    Report(22, "  5.00");
+    Report(39, std::string(1, '\x03'));
+    Report(39, std::string(1, '\x11'));  // out of range, counter-clockwise: red in the pane
+    Report(39, std::string(1, '\x03'));
+    now_ += 20s;
+    Report(22, "  5.00");
+    SignalStripWidget strip(model_);
+    strip.resize(640, 240);
+    // Shown, so that a grab does not resize it again: the scale is redrawn from the cache.
+    strip.show();
+    QImage image = Render(strip);
+    const QColor tick = image.pixelColor(
+        QPointF(strip.XOf(now_ - 20s, now_), strip.TickArea().center().y()).toPoint());
+    EXPECT_GT(tick.red(), tick.blue() + 80) << tick.name().toStdString();
+
+    // Up to 10 V there is no grid line at 12 V; a 14 V level widens the scale to 14 V with one.
+    const QRectF signal = strip.SignalArea();
+    const auto gridAt = [&](double volts, double top) {
+        return QPointF(strip.XOf(now_ - 5min, now_),
+                       signal.bottom() - signal.height() * volts / top);
+    };
+    const QColor gridColour(222, 228, 235);
+    EXPECT_FALSE(PixelIs(image, gridAt(12.0, 14.0), gridColour, 12));
+    Report(22, " 14.00");
+    image = Render(strip);
+    EXPECT_TRUE(PixelIs(image, gridAt(12.0, 14.0), gridColour, 12));
+}
+
 // The view in the console: opened from the Status page or with F2, fed by the link.
 class AntennaViewWindowTest : public ConsoleFixture {};
 
