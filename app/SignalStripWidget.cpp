@@ -53,6 +53,11 @@ SignalStripWidget::SignalStripWidget(const AntennaViewModel& model, QWidget* par
 }
 
 QRectF SignalStripWidget::SignalArea() const {
+    // Asked for every point drawn: measuring the captions each time would cost more than the
+    // drawing.
+    if (signalArea_) {
+        return *signalArea_;
+    }
     const QFontMetricsF metrics(font());
     const double captions = std::max({metrics.horizontalAdvance(QStringLiteral("10 V")),
                                       metrics.horizontalAdvance(LoadedText(kEventsText)),
@@ -62,7 +67,8 @@ QRectF SignalStripWidget::SignalArea() const {
     const double top = metrics.height() * 0.7;
     const double bottom =
         height() - metrics.height() * 1.5 - kTickRowHeight - kLockRowHeight - 2.0 * kRowGap;
-    return QRectF(QPointF(left, top), QPointF(right, std::max(top + 10.0, bottom)));
+    signalArea_ = QRectF(QPointF(left, top), QPointF(right, std::max(top + 10.0, bottom)));
+    return *signalArea_;
 }
 
 QRectF SignalStripWidget::TickArea() const {
@@ -139,12 +145,14 @@ void SignalStripWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
         event->type() == QEvent::StyleChange) {
         background_ = QPixmap();
+        signalArea_.reset();
     }
     QWidget::changeEvent(event);
 }
 
 void SignalStripWidget::resizeEvent(QResizeEvent* event) {
     background_ = QPixmap();
+    signalArea_.reset();
     QWidget::resizeEvent(event);
 }
 

@@ -4,6 +4,8 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <optional>
+
 #include "app/AntennaViewModel.h"
 
 namespace velmora {
@@ -27,6 +29,7 @@ public:
 
     // The areas of the chart, in widget coordinates: the signal level (0 V at the bottom), the
     // row of event ticks and the lock band. All three share one time axis.
+    // The areas follow the widget's size and font; they are worked out once for both.
     QRectF SignalArea() const;
     QRectF TickArea() const;
     QRectF LockArea() const;
@@ -57,6 +60,8 @@ private:
     // The background at the widget's size and pixel ratio; null when it must be drawn again.
     QPixmap background_;
     double backgroundTop_ = 0.0;
+    // The signal area for the current size and font; empty until needed after a change.
+    mutable std::optional<QRectF> signalArea_;
 };
 
 }  // namespace velmora
