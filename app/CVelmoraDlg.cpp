@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "app/ConsoleStatusSink.h"
+#include "app/GuiThreadStatusSink.h"
 #include "app/TeeStatusSink.h"
 #include "geometry/AngleText.h"
 #include "pages/About.h"
@@ -160,7 +161,8 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
 
     sink_ = std::make_unique<ConsoleStatusSink>(*this);
     PublishSatelliteNames();
-    decodedSink_ = std::make_unique<TeeStatusSink>(*sink_, viewModel_);
+    modelFeed_ = std::make_unique<GuiThreadStatusSink>(viewModel_);
+    decodedSink_ = std::make_unique<TeeStatusSink>(*sink_, *modelFeed_);
     viewModel_.SetChangeListener([this](unsigned changes) {
         if (changes & AntennaViewModel::kPositionChanged) {
             OnKnownPositionChange();

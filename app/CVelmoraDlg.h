@@ -34,6 +34,7 @@ namespace velmora {
 class About;
 class CSysCalibration;
 class ConsoleStatusSink;
+class GuiThreadStatusSink;
 class TeeStatusSink;
 class Tabpage1;
 class Tabpage2;
@@ -165,6 +166,8 @@ private:
     // thread each time the Search page has refilled satelliteNames_.
     mutable std::mutex decoderNamesLock_;
     std::shared_ptr<const std::vector<std::string>> decoderNames_;
+    // The view's model, which lives on the GUI thread whichever thread decodes.
+    std::unique_ptr<GuiThreadStatusSink> modelFeed_;
     // The window's widgets first, then the view's model.
     std::unique_ptr<TeeStatusSink> decodedSink_;
     std::unique_ptr<AntennaView> antennaView_;
