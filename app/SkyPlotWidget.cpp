@@ -126,6 +126,7 @@ void SkyPlotWidget::paintEvent(QPaintEvent*) {
         still_.fill(palette().color(QPalette::Window));
         QPainter still(&still_);
         still.setRenderHint(QPainter::Antialiasing);
+        stillTextBoxes_.clear();
         DrawStill(still);
         DrawSatellites(still);
     }
@@ -174,6 +175,7 @@ void SkyPlotWidget::DrawStill(QPainter& painter) const {
         QRectF box(QPointF(), QSizeF(metrics.horizontalAdvance(text), metrics.height()));
         box.moveCenter(at);
         painter.drawText(box, Qt::AlignCenter, text);
+        stillTextBoxes_.push_back(box);
     }
 
     if (!position_) {
@@ -291,6 +293,7 @@ void SkyPlotWidget::DrawSatellites(QPainter& painter) const {
                 DrawLabel(painter, box, satellite->name, font,
                           highlighted ? kHighlightColour.darker(140) : kLabelColour);
                 taken.push_back(box);
+                stillTextBoxes_.push_back(box);
                 break;
             }
         }
@@ -360,10 +363,21 @@ void SkyPlotWidget::DrawMoving(QPainter& painter) const {
         bold.setBold(true);
         const QString text = QStringLiteral("%1 V").arg(*peak->signal, 0, 'f', 2);
         const QFontMetricsF metrics(bold);
-        DrawLabel(painter,
-                  QRectF(at + QPointF(9.0, -metrics.height() - 2.0),
-                         QSizeF(metrics.horizontalAdvance(text), metrics.height())),
-                  text, bold, kPeakColour.darker(170));
+        // Beside the star where no label of the still picture is; above it to the right when
+        // there is no such place.
+        const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
+        const std::array<QRectF, 4> candidates = {
+            QRectF(at + QPointF(9.0, -size.height() - 2.0), size),
+            QRectF(at + QPointF(-9.0 - size.width(), -size.height() - 2.0), size),
+            QRectF(at + QPointF(9.0, 2.0), size),
+            QRectF(at + QPointF(-9.0 - size.width(), 2.0), size)};
+        const auto free =
+            std::find_if(candidates.begin(), candidates.end(), [this](const QRectF& box) {
+                return std::none_of(stillTextBoxes_.begin(), stillTextBoxes_.end(),
+                                    [&box](const QRectF& other) { return other.intersects(box); });
+            });
+        DrawLabel(painter, free != candidates.end() ? *free : candidates.front(), text, bold,
+                  kPeakColour.darker(170));
     }
     if (const auto target = model_.Target()) {
         DrawMark(painter, SkyMark::Target, PointOf(target->azimuth, target->elevation));

@@ -93,6 +93,9 @@ private:
     std::vector<PlacedSatellite> placed_;
     // The still part; null when it must be drawn again.
     QPixmap still_;
+    // Where the still picture has text (compass letters, satellite labels), for the moving
+    // labels to keep clear of; drawn again with it.
+    mutable std::vector<QRectF> stillTextBoxes_;
 };
 
 }  // namespace velmora
