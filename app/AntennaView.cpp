@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/AntennaViewModel.h"
 #include "app/SearchDetailWidget.h"
@@ -121,12 +122,13 @@ AntennaView::AntennaView(const AntennaViewModel& model, QWidget* parent)
     layout->addWidget(signalStrip_, 2);
 
     frameTimer_.setSingleShot(true);
-    connect(&frameTimer_, &QTimer::timeout, this, &AntennaView::Refresh);
+    connect(&frameTimer_, &QTimer::timeout, this, [this] { RefreshDue(false); });
 
     resize(1000, 760);
     const QSettings settings;
     restoreGeometry(settings.value(QString::fromLatin1(kGeometryKey)).toByteArray());
-    pending_ = ~0u;
+    pendingMarks_ = ~0u;
+    pendingSlow_ = ~0u;
 }
 
 AntennaView::~AntennaView() {
@@ -147,19 +149,37 @@ int AntennaView::FrameIntervalMs() const {
     return std::max(1, static_cast<int>(std::ceil(1000.0 / rate)));
 }
 
+// What the marks of the sky plot and the close view show.
+constexpr unsigned kMarkChanges = AntennaViewModel::kPointingChanged |
+                                  AntennaViewModel::kSatelliteChanged |
+                                  AntennaViewModel::kPositionChanged;
+
+int AntennaView::Wait(const QElapsedTimer& since, int interval) {
+    return since.isValid() ? std::max(0, interval - static_cast<int>(since.elapsed())) : 0;
+}
+
 void AntennaView::OnModelChanged(unsigned changes) {
-    pending_ |= changes;
-    // A hidden view is brought up to date when it is shown; a change within the current display
-    // frame waits for the frame timer already running.
-    if (!isVisible() || frameTimer_.isActive()) {
+    pendingMarks_ |= changes & kMarkChanges;
+    pendingSlow_ |= changes;
+    Schedule();
+}
+
+void AntennaView::Schedule() {
+    // A hidden view is brought up to date when it is shown.
+    if (!isVisible() || (pendingMarks_ == 0 && pendingSlow_ == 0)) {
         return;
     }
-    const qint64 waited = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : FrameIntervalMs();
-    const int interval = FrameIntervalMs();
-    if (waited >= interval) {
-        Refresh();
-    } else {
-        frameTimer_.start(interval - static_cast<int>(waited));
+    int wait = kSlowIntervalMs;
+    if (pendingMarks_ != 0) {
+        wait = std::min(wait, Wait(sinceMarks_, FrameIntervalMs()));
+    }
+    if (pendingSlow_ != 0) {
+        wait = std::min(wait, Wait(sinceSlow_, kSlowIntervalMs));
+    }
+    if (wait == 0) {
+        RefreshDue(false);
+    } else if (!frameTimer_.isActive() || frameTimer_.remainingTime() > wait) {
+        frameTimer_.start(wait);
     }
 }
 
@@ -171,7 +191,8 @@ void AntennaView::SetKnownPosition(std::optional<GroundPosition> position, Posit
     position_ = position;
     positionSource_ = position ? source : PositionSource::None;
     skyPlot_->SetKnownPosition(position);
-    pending_ |= AntennaViewModel::kPositionChanged;
+    pendingMarks_ |= AntennaViewModel::kPositionChanged;
+    pendingSlow_ |= AntennaViewModel::kPositionChanged;
     if (isVisible()) {
         Refresh();
     }
@@ -182,10 +203,25 @@ QString AntennaView::ValueText(ViewValue value) const {
 }
 
 void AntennaView::Refresh() {
+    RefreshDue(true);
+}
+
+void AntennaView::RefreshDue(bool all) {
     frameTimer_.stop();
-    sinceRefresh_.start();
-    const unsigned changes = pending_;
-    pending_ = 0;
+    unsigned marks = 0;
+    if (pendingMarks_ != 0 && (all || Wait(sinceMarks_, FrameIntervalMs()) == 0)) {
+        marks = std::exchange(pendingMarks_, 0u);
+        sinceMarks_.start();
+    }
+    unsigned changes = 0;
+    if (pendingSlow_ != 0 && (all || Wait(sinceSlow_, kSlowIntervalMs) == 0)) {
+        changes = std::exchange(pendingSlow_, 0u);
+        sinceSlow_.start();
+    }
+    if (marks != 0) {
+        skyPlot_->update();
+        searchDetail_->update();
+    }
     const auto set = [this](ViewValue value, const QString& text) {
         QLabel* label = values_[static_cast<std::size_t>(value)];
         if (label->text() != text) {
@@ -237,9 +273,7 @@ void AntennaView::Refresh() {
                                QStringLiteral(": ") + ValueText(value);
         }
         skyPlot_->setAccessibleDescription(description.join(QStringLiteral("; ")));
-        skyPlot_->update();
         searchDetail_->setAccessibleDescription(skyPlot_->accessibleDescription());
-        searchDetail_->update();
     }
     if (changes & (AntennaViewModel::kSignalChanged | AntennaViewModel::kLockChanged |
                    AntennaViewModel::kEventsChanged)) {
@@ -255,6 +289,7 @@ void AntennaView::Refresh() {
         signalStrip_->setAccessibleDescription(description.join(QStringLiteral("; ")));
         signalStrip_->update();
     }
+    Schedule();
 }
 
 void AntennaView::UpdateLegendIcons() {
@@ -266,7 +301,8 @@ void AntennaView::UpdateLegendIcons() {
 void AntennaView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     UpdateLegendIcons();
-    pending_ = ~0u;
+    pendingMarks_ = ~0u;
+    pendingSlow_ = ~0u;
     Refresh();
 }
 

@@ -28,9 +28,11 @@ enum class ViewValue { Current, Target, Satellite, Signal, Lock, Position };
 // The antenna view: a window of its own beside the main window with the sky plot, a close view
 // of the search around the target, the signal strip chart, and the current values as text (which
 // screen readers read, as they read the parts' names and descriptions). It only reads the model.
-// Reports may change the model at the full line rate; the view repaints at most once per display
-// frame, only while it is shown and only what changed, and runs no timer while nothing changes. Its
-// size and place are kept in the user's settings. GUI thread only.
+// Reports may change the model at the full line rate; the view repaints only while it is shown and
+// only what changed, and runs no timer while nothing changes: the marks of the sky plot and the
+// close view at most once per display frame, the texts and the strip chart at most five times a
+// second (a number that changes faster cannot be read, and the chart moves by one pixel in most
+// of a second). Its size and place are kept in the user's settings. GUI thread only.
 class AntennaView : public QWidget {
     Q_OBJECT
 
@@ -57,6 +59,8 @@ public:
 
     // Repaints now whatever changed since the last repaint.
     void Refresh();
+    // How often the texts and the strip chart are brought up to date at most.
+    static constexpr int kSlowIntervalMs = 200;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -67,6 +71,12 @@ private:
     // Draws the legend's icons at the screen's pixel ratio.
     void UpdateLegendIcons();
     int FrameIntervalMs() const;
+    // Refreshes what is due, `all` now; arms the timer for what then still waits.
+    void RefreshDue(bool all);
+    // Arms the timer for the earliest pending part.
+    void Schedule();
+    // Milliseconds until a part refreshed `since` at most every `interval` may be refreshed again.
+    static int Wait(const QElapsedTimer& since, int interval);
 
     const AntennaViewModel& model_;
     SkyPlotWidget* skyPlot_ = nullptr;
@@ -76,11 +86,14 @@ private:
     std::vector<std::pair<QLabel*, SkyMark>> legendIcons_;
     std::optional<GroundPosition> position_;
     PositionSource positionSource_ = PositionSource::None;
-    // The changes not yet shown.
-    unsigned pending_ = 0;
-    // Runs only while a change waits for the next display frame.
+    // The changes not yet shown by the marks (drawn once a display frame) and by the texts and the
+    // strip chart (drawn every kSlowIntervalMs).
+    unsigned pendingMarks_ = 0;
+    unsigned pendingSlow_ = 0;
+    // Runs only while a change waits for its part's next refresh.
     QTimer frameTimer_;
-    QElapsedTimer sinceRefresh_;
+    QElapsedTimer sinceMarks_;
+    QElapsedTimer sinceSlow_;
 };
 
 }  // namespace velmora

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
@@ -168,6 +170,42 @@ TEST_F(ViewRenderTest, StripChartKeepsAFaultTickVisibleAndRedrawsItsScale) {
     Report(22, " 14.00");
     image = Render(strip);
     EXPECT_TRUE(PixelIs(image, gridAt(12.0, 14.0), gridColour, 12));
+}
+
+TEST_F(ViewRenderTest, AtTheLineRateTheChartAndTextsAreRedrawnFiveTimesASecondAtMost) {
+    AntennaView view(model_);
+    model_.SetChangeListener([&view](unsigned changes) { view.OnModelChanged(changes); });
+    view.show();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } sky, strip;
+    QCoreApplication::processEvents();
+    view.SkyPlot().installEventFilter(&sky);
+    view.SignalStrip().installEventFilter(&strip);
+
+    // A second of angles and levels as fast as they can come.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; clock.elapsed() < 1000; ++i) {
+        Report(19, QStringLiteral("%1").arg(100.0 + (i % 500) * 0.1, 6, 'f', 1).toStdString());
+        Report(22, QStringLiteral("%1").arg((i % 900) * 0.01, 6, 'f', 2).toStdString());
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(3 * AntennaView::kSlowIntervalMs);
+    // However slow the machine, never more often than that.
+    EXPECT_GE(strip.paints, 1);
+    EXPECT_LE(strip.paints, 1000 / AntennaView::kSlowIntervalMs + 4);
+    EXPECT_GE(sky.paints, strip.paints);
+    // Once the reports stop, the last ones are shown and nothing stays armed.
+    EXPECT_EQ(view.ValueText(ViewValue::Signal),
+              QStringLiteral("%1 V").arg(*model_.SignalLevel(), 0, 'f', 2));
+    const int shown = strip.paints + sky.paints;
+    QTest::qWait(3 * AntennaView::kSlowIntervalMs);
+    EXPECT_EQ(strip.paints + sky.paints, shown);
 }
 
 // The view in the console: opened from the Status page or with F2, fed by the link.
