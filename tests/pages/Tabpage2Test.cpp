@@ -19,6 +19,7 @@
 #include "pages/PageSupport.h"
 #include "pages/Tabpage2.h"
 #include "resources/StringTable.h"
+#include "tests/pages/PageTest.h"
 #include "tests/pages/TestConsoleWindow.h"
 #include "tests/support/FakeAntennaPort.h"
 
@@ -44,25 +45,14 @@ constexpr char kTwoSatellites[] =
 
 constexpr char kHorizontalZh[] = "水平极化";
 
-class SearchPageTest : public ::testing::Test {
+class SearchPageTest : public testing::PageTest<Tabpage2, kComNumber> {
 protected:
-    void SetUp() override { StringTable::Load(Language::Chinese); }
-    void TearDown() override { StringTable::Load(Language::English); }
-
-    // Creates the page over the catalogue file as it is now; with `openPort` the link is open on
-    // the fake antenna.
+    // The page follows the catalogue as the main window makes it.
     void CreatePage(bool openPort = true) {
-        if (openPort) {
-            ASSERT_TRUE(console_.OpenPort(kComNumber));
-        }
-        page_ = std::make_unique<Tabpage2>(console_);
+        PageTest::CreatePage(openPort);
         console_.onCatalogueChanged = [this] { page_->ReloadLists(); };
     }
 
-    template <typename T>
-    T* Control(int id) {
-        return testing::ExpectControl<T>(page_.get(), id);
-    }
     QComboBox* List(int id) { return Control<QComboBox>(id); }
     QString FieldText(int id) { return Control<QLineEdit>(id)->text(); }
 
@@ -78,13 +68,6 @@ protected:
     }
 
     void PressSaveAndSearch() { QTest::mouseClick(Control<QPushButton>(1212), Qt::LeftButton); }
-
-    TemporaryWorkingDirectory directory_;
-    PortsDirectory ports_;
-    FakeAntennaPort antenna_{ports_, kComNumber};
-    MessageRecorder messages_;
-    TestConsoleWindow console_;
-    std::unique_ptr<Tabpage2> page_;
 };
 
 Bytes WithHeader(const Bytes& afterHeader) {

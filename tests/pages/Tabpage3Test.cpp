@@ -17,6 +17,7 @@
 #include "pages/PageSupport.h"
 #include "pages/Tabpage3.h"
 #include "resources/StringTable.h"
+#include "tests/pages/PageTest.h"
 #include "tests/pages/TestConsoleWindow.h"
 #include "tests/support/CommandBytes.h"
 #include "tests/support/FakeAntennaPort.h"
@@ -39,32 +40,11 @@ Bytes MoveFrame(std::uint8_t code, const std::string& step) {
         code, step + std::string(kManualMoveFillerCount, static_cast<char>(kCommandFiller)));
 }
 
-class ManualPageTest : public ::testing::Test {
+class ManualPageTest : public testing::PageTest<Tabpage3, kComNumber> {
 protected:
-    void SetUp() override { StringTable::Load(Language::Chinese); }
-    void TearDown() override { StringTable::Load(Language::English); }
-
-    void CreatePage(bool openPort = true) {
-        if (openPort) {
-            ASSERT_TRUE(console_.OpenPort(kComNumber));
-        }
-        page_ = std::make_unique<Tabpage3>(console_);
-    }
-
-    template <typename T>
-    T* Control(int id) {
-        return testing::ExpectControl<T>(page_.get(), id);
-    }
     QSlider* Slider() { return Control<QSlider>(1021); }
     QString StepText() { return Control<QLineEdit>(1028)->text(); }
-    void Click(int id) { QTest::mouseClick(Control<QAbstractButton>(id), Qt::LeftButton); }
     bool Enabled(int id) { return Control<QWidget>(id)->isEnabled(); }
-
-    PortsDirectory ports_;
-    FakeAntennaPort antenna_{ports_, kComNumber};
-    MessageRecorder messages_;
-    TestConsoleWindow console_;
-    std::unique_ptr<Tabpage3> page_;
 };
 
 TEST_F(ManualPageTest, StartsOnTheAzimuthAxisWithOneDegree) {

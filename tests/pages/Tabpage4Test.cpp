@@ -18,6 +18,7 @@
 #include "pages/CPasswdDlg.h"
 #include "pages/PageSupport.h"
 #include "resources/StringTable.h"
+#include "tests/pages/PageTest.h"
 #include "tests/pages/TestConsoleWindow.h"
 #include "tests/support/CommandBytes.h"
 #include "tests/support/DecimalCommaLocale.h"
@@ -41,35 +42,14 @@ Bytes LocationFrame(const std::string& payload) {
     return testing::CommandBytes(0x90, payload);
 }
 
-class SettingsPageTest : public ::testing::Test {
+class SettingsPageTest : public testing::PageTest<Tabpage4, kComNumber> {
 protected:
-    void SetUp() override { StringTable::Load(Language::Chinese); }
-    void TearDown() override { StringTable::Load(Language::English); }
-
-    void CreatePage(bool openPort = true) {
-        if (openPort) {
-            ASSERT_TRUE(console_.OpenPort(kComNumber));
-        }
-        page_ = std::make_unique<Tabpage4>(console_);
-    }
-
-    template <typename T>
-    T* Control(int id) {
-        return testing::ExpectControl<T>(page_.get(), id);
-    }
-    void Click(int id) { QTest::mouseClick(Control<QAbstractButton>(id), Qt::LeftButton); }
     void SetLocation(const char* longitude, int east, const char* latitude, int north) {
         Control<QLineEdit>(1147)->setText(QString::fromUtf8(longitude));
         Control<QComboBox>(1019)->setCurrentIndex(east);
         Control<QLineEdit>(1026)->setText(QString::fromUtf8(latitude));
         Control<QComboBox>(1020)->setCurrentIndex(north);
     }
-
-    PortsDirectory ports_;
-    FakeAntennaPort antenna_{ports_, kComNumber};
-    MessageRecorder messages_;
-    TestConsoleWindow console_;
-    std::unique_ptr<Tabpage4> page_;
 };
 
 QStringList Items(const QComboBox& list) {
