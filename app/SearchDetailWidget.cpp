@@ -101,14 +101,14 @@ double SearchDetailWidget::HalfSpan() const {
 }
 
 void SearchDetailWidget::resizeEvent(QResizeEvent* event) {
-    background_ = QPixmap();
+    background_.Invalidate();
     QWidget::resizeEvent(event);
 }
 
 void SearchDetailWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
         event->type() == QEvent::StyleChange) {
-        background_ = QPixmap();
+        background_.Invalidate();
     }
     QWidget::changeEvent(event);
 }
@@ -177,17 +177,8 @@ void SearchDetailWidget::paintEvent(QPaintEvent*) {
     const bool empty = !centre || area.width() < 10.0 || area.height() < 10.0;
     // 0 stands for the empty view.
     const double half = empty ? 0.0 : HalfSpan();
-    const qreal ratio = devicePixelRatioF();
-    if (background_.isNull() || background_.devicePixelRatio() != ratio ||
-        backgroundHalf_ != half) {
-        background_ = QPixmap(size() * ratio);
-        background_.setDevicePixelRatio(ratio);
-        QPainter still(&background_);
-        DrawBackground(still, half);
-        backgroundHalf_ = half;
-    }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, background_);
+    background_.Paint(painter, *this, half, [&](QPainter& still) { DrawBackground(still, half); });
     if (empty) {
         return;
     }

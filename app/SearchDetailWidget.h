@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
@@ -8,6 +7,7 @@
 #include <optional>
 
 #include "app/AntennaViewModel.h"
+#include "app/BackgroundCache.h"
 
 namespace velmora {
 
@@ -42,9 +42,7 @@ private:
     void DrawBackground(QPainter& painter, double half) const;
 
     const AntennaViewModel& model_;
-    // The background at the widget's size and pixel ratio; null when it must be drawn again.
-    QPixmap background_;
-    double backgroundHalf_ = -1.0;
+    BackgroundCache background_;
 };
 
 }  // namespace velmora

@@ -144,14 +144,14 @@ bool SignalStripWidget::event(QEvent* event) {
 void SignalStripWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
         event->type() == QEvent::StyleChange) {
-        background_ = QPixmap();
+        background_.Invalidate();
         signalArea_.reset();
     }
     QWidget::changeEvent(event);
 }
 
 void SignalStripWidget::resizeEvent(QResizeEvent* event) {
-    background_ = QPixmap();
+    background_.Invalidate();
     signalArea_.reset();
     QWidget::resizeEvent(event);
 }
@@ -205,16 +205,8 @@ void SignalStripWidget::paintEvent(QPaintEvent*) {
     const AntennaViewModel::TimePoint now = model_.Now();
     paintedAt_ = now;
     const double top = ScaleTop();
-    const qreal ratio = devicePixelRatioF();
-    if (background_.isNull() || background_.devicePixelRatio() != ratio || backgroundTop_ != top) {
-        background_ = QPixmap(size() * ratio);
-        background_.setDevicePixelRatio(ratio);
-        QPainter still(&background_);
-        DrawBackground(still, top);
-        backgroundTop_ = top;
-    }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, background_);
+    background_.Paint(painter, *this, top, [&](QPainter& still) { DrawBackground(still, top); });
 
     const QRectF area = SignalArea();
     const QRectF ticks = TickArea();

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QPixmap>
 #include <QRectF>
 #include <QWidget>
 
 #include <optional>
 
 #include "app/AntennaViewModel.h"
+#include "app/BackgroundCache.h"
 
 namespace velmora {
 
@@ -57,9 +57,7 @@ private:
     const AntennaViewModel& model_;
     // The right edge of the last painting, so a tooltip matches what is shown.
     AntennaViewModel::TimePoint paintedAt_{};
-    // The background at the widget's size and pixel ratio; null when it must be drawn again.
-    QPixmap background_;
-    double backgroundTop_ = 0.0;
+    BackgroundCache background_;
     // The signal area for the current size and font; empty until needed after a change.
     mutable std::optional<QRectF> signalArea_;
 };
