@@ -6,7 +6,6 @@
 #include "pages/PageHost.h"
 #include "pages/PageSupport.h"
 #include "protocol/LeadingNumber.h"
-#include "serial/SerialPort.h"
 #include "ui_CSysCalibration.h"
 
 namespace velmora {
@@ -46,7 +45,7 @@ void CSysCalibration::OnOK() {
     if (sent_) {
         return;
     }
-    if (!RequireOpenPort(host_, this)) {
+    if (!host_.RequireOpenLink(this)) {
         return;
     }
     // The range test is on the typed value; the frame rounds it to two decimals.
@@ -60,8 +59,11 @@ void CSysCalibration::OnOK() {
         reject();
         return;
     }
-    const CommandFrame frame = BuildCompensation(SelectedAxis(), angle);
-    host_.Serial().WriteToPort(frame.data(), frame.size());
+    // The port may have closed (a device lost) while the warning was open: then 3005, nothing is
+    // sent and the dialog stays.
+    if (!host_.SendCommand(BuildCompensation(SelectedAxis(), angle), this)) {
+        return;
+    }
     sent_ = true;
     accept();
 }

@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "geometry/LookAngles.h"
 
@@ -10,9 +9,9 @@ class QWidget;
 
 namespace velmora {
 
-class SerialPort;
-class SerialPortOwner;
+class CommandFrame;
 class SatelliteCatalogue;
+class SatelliteNames;
 
 // The answer to a typed maintenance password.
 enum class PasswordVerdict {
@@ -21,24 +20,43 @@ enum class PasswordVerdict {
     NotSet,  // no usable password is configured on this computer: no word can be right
 };
 
-// What the pages need from the window that hosts them: its serial link, its satellite names and
-// catalogue, and the page switching. The main window implements it; page tests use a double.
-// Every call is made on the GUI thread.
+// How an attempt to open the link ended.
+enum class LinkOpening {
+    Opened,         // open and monitored
+    PortFailed,     // the port could not be opened (missing, in use, not a serial device)
+    MonitorFailed,  // opened, but its monitor could not start: the port is closed again
+};
+
+// What the pages ask of the window that hosts them: operations on the one link to the antenna, its
+// satellite names and catalogue, and the page switching. The pages never hold the link itself. The
+// main window implements it; page tests use a double. Every call is made on the GUI thread.
 class PageHost {
 public:
     virtual ~PageHost() = default;
 
-    // The one serial link; the pages check RequireOpenPort before every command and write through
-    // it.
-    virtual SerialPort& Serial() = 0;
+    // Before every command: true when the link is open; otherwise shows error 3005 ("open the port
+    // first") over `messageOwner` and returns false, and the caller sends nothing.
+    bool RequireOpenLink(QWidget* messageOwner);
 
-    // The owner that the serial link reports to (received blocks, error reports); the Status page
-    // passes it to Open.
-    virtual SerialPortOwner& SerialOwner() = 0;
+    // Sends `frame` to the antenna when the link is open and returns true; otherwise shows 3005
+    // over `messageOwner`, sends nothing and returns false. Returns at once: the antenna's answer,
+    // if any, comes later as a report. A page that validates its inputs first asks RequireOpenLink
+    // before it validates and still sends through here, so that a link lost meanwhile (while a
+    // message box was open) is reported instead of written to.
+    bool SendCommand(const CommandFrame& frame, QWidget* messageOwner);
 
-    // The catalogue's satellite names in file order; a name's index is its number on the link.
-    // Only the Search page refills it.
-    virtual std::vector<std::string>& SatelliteNames() = 0;
+    // Opens COM<portNumber> with the console's line at `baudRate` and starts monitoring it; a link
+    // already open is closed first. The operator chose it: a lost link is no longer waited for.
+    virtual LinkOpening OpenLink(unsigned portNumber, unsigned baudRate) = 0;
+    // Closes the link (waiting for its monitor); harmless when it is closed. The operator chose it:
+    // a lost link is no longer waited for.
+    virtual void CloseLink() = 0;
+    // The COM number of the open link; nothing while it is closed.
+    virtual std::optional<unsigned> OpenPortNumber() const = 0;
+
+    // The catalogue's satellite names in file order, one list for the whole console; a name's index
+    // is its number on the link. The Search page refills it from the catalogue.
+    virtual SatelliteNames& Names() = 0;
 
     // The main window's catalogue accessor, used by the Search page.
     virtual SatelliteCatalogue& Catalogue() = 0;
@@ -46,12 +64,8 @@ public:
     // Shows the Status page, hides the Search, Manual, Settings and Alarm log pages, selects tab 0.
     virtual void ReturnToStatus() = 0;
 
-    // The Status page's stop command, shared by the Manual page's Stop button; messages are shown
-    // over `messageOwner`.
-    virtual void SendStop(QWidget* messageOwner) = 0;
-
     // The satellite editor changed the catalogue: the Search page reloads its lists (and with them
-    // SatelliteNames) before this returns.
+    // the satellite names) before this returns.
     virtual void CatalogueChanged() = 0;
 
     // The password was accepted: the calibration dialog runs once the caller's own handling is
@@ -70,6 +84,12 @@ public:
 
     // Shows the antenna view, or brings it to the front.
     virtual void OpenAntennaView() = 0;
+
+protected:
+    // Whether the link is open now.
+    virtual bool IsLinkOpen() const = 0;
+    // Hands `frame` to the open link, which writes it on its own thread.
+    virtual void WriteFrame(const CommandFrame& frame) = 0;
 };
 
 }  // namespace velmora

@@ -5,15 +5,10 @@
 #include <QLabel>
 #include <QVariant>
 
-#include "pages/MessageBoxes.h"
-#include "pages/PageHost.h"
 #include "resources/StringTable.h"
-#include "serial/SerialPort.h"
 
 namespace velmora {
 namespace {
-
-constexpr int kStringOpenPortFirst = 3005;
 
 // A caption as a screen reader should say it: mnemonic marks removed ("&&" stays one "&"),
 // surrounding blanks dropped.
@@ -66,14 +61,6 @@ QWidget* FindControl(const QWidget* root, int id) {
 
 QString LoadedText(int id) {
     return QString::fromStdString(StringTable::Loaded().Text(id));
-}
-
-bool RequireOpenPort(PageHost& host, QWidget* messageOwner) {
-    if (host.Serial().IsOpen()) {
-        return true;
-    }
-    ShowError(messageOwner, kStringOpenPortFirst);
-    return false;
 }
 
 QString Caption(const QWidget* control) {

@@ -7,8 +7,6 @@
 
 namespace velmora {
 
-class PageHost;
-
 // Every control that has an id carries it as the dynamic property "controlId" (set in the .ui
 // forms), so that code and tests find controls by number.
 inline constexpr char kControlIdProperty[] = "controlId";
@@ -30,10 +28,6 @@ T* FindControl(const QWidget* root, int id) {
 
 // The text of string `id` in the loaded language.
 QString LoadedText(int id);
-
-// Before every command: true when the host's serial link is open; otherwise shows error 3005
-// ("open the port first") over `messageOwner` and returns false, and the caller sends nothing.
-bool RequireOpenPort(PageHost& host, QWidget* messageOwner);
 
 // What a button, group box or label shows as its caption; empty for other controls.
 QString Caption(const QWidget* control);

@@ -1,6 +1,7 @@
 #include "pages/Tabpage1.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,9 @@
 #include "pages/MessageBoxes.h"
 #include "pages/PageHost.h"
 #include "pages/PageSupport.h"
+#include "protocol/CommandFrame.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
-#include "serial/SerialPort.h"
 #include "ui_Tabpage1.h"
 
 namespace velmora {
@@ -44,33 +45,31 @@ void Tabpage1::OnOpenPort() {
     }
     const std::optional<unsigned> port = ComPortNumber(ui_->portList->currentText().toStdString());
     const unsigned baudRate = BaudRateOfProduct(ui_->productList->currentIndex());
-    SerialPort& serial = host_.Serial();
-    if (!port || baudRate == 0 ||
-        !serial.Open(&host_.SerialOwner(), *port, ConsoleLineSettings(baudRate))) {
-        ShowError(this, 3006);
-        return;
+    const LinkOpening opening =
+        port && baudRate != 0 ? host_.OpenLink(*port, baudRate) : LinkOpening::PortFailed;
+    switch (opening) {
+        case LinkOpening::Opened:
+            ShowPortOpen(true);
+            break;
+        case LinkOpening::PortFailed:
+            ShowError(this, 3006);
+            break;
+        case LinkOpening::MonitorFailed:
+            ShowError(this, 3007);
+            break;
     }
-    if (!serial.StartMonitor()) {
-        ShowError(this, 3007);
-        serial.Close();
-        return;
-    }
-    ShowPortOpen(true);
-    emit LinkChangedByHand();
 }
 
 void Tabpage1::OnClosePort() {
-    host_.Serial().Close();
+    host_.CloseLink();
     ShowPortOpen(false);
-    emit LinkChangedByHand();
 }
 
 void Tabpage1::RefillPortList() {
     std::vector<std::string> names = ProbeComPorts();
     // The port held open here is in use, so the probe cannot list it; it is still the choice.
-    const SerialPort& serial = host_.Serial();
-    if (serial.IsOpen()) {
-        const std::string open = ComPortName(serial.PortNumber());
+    if (const std::optional<unsigned> number = host_.OpenPortNumber()) {
+        const std::string open = ComPortName(*number);
         if (std::find(names.begin(), names.end(), open) == names.end()) {
             names.insert(std::upper_bound(names.begin(), names.end(), open), open);
         }
@@ -100,27 +99,19 @@ void Tabpage1::ShowPortOpen(bool open) {
 }
 
 void Tabpage1::OnAutoSearch() {
-    SendSimpleCommand(CommandCode::AutoSearch, this);
+    host_.SendCommand(BuildSimpleCommand(CommandCode::AutoSearch), this);
 }
 
 void Tabpage1::OnStop() {
-    SendSimpleCommand(CommandCode::Stop, this);
+    host_.SendCommand(BuildSimpleCommand(CommandCode::Stop), this);
 }
 
 void Tabpage1::OnStow() {
-    SendSimpleCommand(CommandCode::Stow, this);
+    host_.SendCommand(BuildSimpleCommand(CommandCode::Stow), this);
 }
 
 void Tabpage1::OnExit() {
     window()->close();
-}
-
-void Tabpage1::SendSimpleCommand(CommandCode code, QWidget* messageOwner) {
-    if (!RequireOpenPort(host_, messageOwner)) {
-        return;
-    }
-    const CommandFrame frame = BuildSimpleCommand(code);
-    host_.Serial().WriteToPort(frame.data(), frame.size());
 }
 
 QComboBox& Tabpage1::PortList() {

@@ -4,8 +4,6 @@
 
 #include <memory>
 
-#include "protocol/CommandFrame.h"
-
 namespace Ui {
 class Tabpage1;
 }
@@ -50,19 +48,11 @@ public:
     // Button 1143: closes the main window.
     void OnExit();
 
-    // Writes the ten-byte frame of `code`, or shows 3005 over `messageOwner` when the port is
-    // closed. The Manual page's Stop button comes here through the main window.
-    void SendSimpleCommand(CommandCode code, QWidget* messageOwner);
-
     // The port list (1001) and product list (1022) that the main window fills at start.
     QComboBox& PortList();
     QComboBox& ProductList();
     // The signal bar 1004.
     QProgressBar& SignalBar();
-
-signals:
-    // The operator opened a port or closed it with the buttons.
-    void LinkChangedByHand();
 
 private:
     PageHost& host_;

@@ -18,7 +18,7 @@
 #include "pages/PageSupport.h"
 #include "protocol/CommandFrame.h"
 #include "protocol/Polarization.h"
-#include "serial/SerialPort.h"
+#include "protocol/SatelliteNames.h"
 #include "ui_Tabpage2.h"
 
 namespace velmora {
@@ -126,10 +126,11 @@ void Tabpage2::ReloadLists() {
     ui_->indirectRadio->setChecked(false);
 
     SatelliteCatalogue& catalogue = host_.Catalogue();
-    std::vector<std::string>& names = host_.SatelliteNames();
+    std::vector<std::string> names;
     // A missing file leaves the accessor as it was; unbound, it lists no satellites.
     catalogue.Bind(kCataloguePath);
     const int count = catalogue.ListNames(names);
+    host_.Names().Replace(names);
 
     // The lists are filled and selected here as a whole; the operator's selection handlers must
     // not run on half-filled lists.
@@ -156,8 +157,7 @@ void Tabpage2::ReloadLists() {
 }
 
 const std::string* Tabpage2::SatelliteName(int item) const {
-    const std::vector<std::string>& names = host_.SatelliteNames();
-    return item >= 0 && static_cast<std::size_t>(item) < names.size() ? &names[item] : nullptr;
+    return host_.Names().Name(item);
 }
 
 QString Tabpage2::CatalogueText(const std::string& name, const char* key) const {
@@ -220,7 +220,7 @@ void Tabpage2::OnTargetSatelliteChange() {
 }
 
 void Tabpage2::OnSaveAndSearch() {
-    if (!RequireOpenPort(host_, this)) {
+    if (!host_.RequireOpenLink(this)) {
         return;
     }
     const SearchMode mode =
@@ -268,8 +268,9 @@ void Tabpage2::OnSaveAndSearch() {
                         LoadedText(kStringError), MessageIcon::Error);
         return;
     }
-    host_.Serial().WriteToPort(frame->data(), frame->size());
-    host_.ReturnToStatus();
+    if (host_.SendCommand(*frame, this)) {
+        host_.ReturnToStatus();
+    }
 }
 
 }  // namespace velmora

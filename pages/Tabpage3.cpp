@@ -3,7 +3,6 @@
 #include "pages/MessageBoxes.h"
 #include "pages/PageHost.h"
 #include "pages/PageSupport.h"
-#include "serial/SerialPort.h"
 #include "ui_Tabpage3.h"
 
 namespace velmora {
@@ -68,7 +67,7 @@ Tabpage3::Tabpage3(PageHost& host, QWidget* parent)
             [this] { OnCounterClockwise(); });
     connect(ui_->elevationUpButton, &QPushButton::clicked, this, [this] { OnElevationUp(); });
     connect(ui_->elevationDownButton, &QPushButton::clicked, this, [this] { OnElevationDown(); });
-    connect(ui_->stopButton, &QPushButton::clicked, this, [this] { host_.SendStop(this); });
+    connect(ui_->stopButton, &QPushButton::clicked, this, [this] { OnStop(); });
     connect(ui_->returnButton, &QPushButton::clicked, this, [this] { host_.ReturnToStatus(); });
 }
 
@@ -113,8 +112,12 @@ void Tabpage3::OnElevationDown() {
     MoveElevation(CommandCode::ElevationDown);
 }
 
+void Tabpage3::OnStop() {
+    host_.SendCommand(BuildSimpleCommand(CommandCode::Stop), this);
+}
+
 void Tabpage3::MoveAzimuthOrPolarization(CommandCode azimuthCode, CommandCode polarizationCode) {
-    if (!RequireOpenPort(host_, this)) {
+    if (!host_.RequireOpenLink(this)) {
         return;
     }
     if (ui_->azimuthRadio->isChecked()) {
@@ -130,7 +133,7 @@ void Tabpage3::MoveAzimuthOrPolarization(CommandCode azimuthCode, CommandCode po
 }
 
 void Tabpage3::MoveElevation(CommandCode code) {
-    if (!RequireOpenPort(host_, this)) {
+    if (!host_.RequireOpenLink(this)) {
         return;
     }
     if (!ui_->elevationRadio->isChecked()) {
@@ -144,7 +147,7 @@ void Tabpage3::SendManualMove(CommandCode code) {
     // The field is what the operator sees, so the field is what is sent.
     moveFrame_ = BuildManualMove(code, ui_->stepSlider->value(),
                                  ui_->stepField->text().trimmed().toStdString());
-    host_.Serial().WriteToPort(moveFrame_.data(), moveFrame_.size());
+    host_.SendCommand(moveFrame_, this);
 }
 
 }  // namespace velmora

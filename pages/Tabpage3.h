@@ -39,6 +39,8 @@ public:
     void OnCounterClockwise();
     void OnElevationUp();
     void OnElevationDown();
+    // Button 1313: the stop command, as the Status page sends it; 3005 while the port is closed.
+    void OnStop();
 
     // Writes one manual move with `code` and the step angle shown in field 1028. `code` is one of
     // AzimuthCw ... PolarizationCcw (any other code throws std::invalid_argument); the caller has

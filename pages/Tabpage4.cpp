@@ -10,7 +10,6 @@
 #include "pages/PageHost.h"
 #include "pages/PageSupport.h"
 #include "protocol/LeadingNumber.h"
-#include "serial/SerialPort.h"
 #include "ui_Tabpage4.h"
 
 namespace velmora {
@@ -161,7 +160,7 @@ std::optional<GroundPosition> Tabpage4::TypedLocation() const {
 }
 
 void Tabpage4::OnSetLocation() {
-    if (!RequireOpenPort(host_, this)) {
+    if (!host_.RequireOpenLink(this)) {
         return;
     }
     const std::optional<double> longitude =
@@ -179,13 +178,14 @@ void Tabpage4::OnSetLocation() {
     const CommandFrame frame =
         BuildSetLocation(ui_->longitudeHemisphere->currentIndex() == 0, *longitude,
                          ui_->latitudeHemisphere->currentIndex() == 0, *latitude);
-    host_.Serial().WriteToPort(frame.data(), frame.size());
     // The antenna acknowledges in the status bar; the operator watches it from the Status page.
-    host_.ReturnToStatus();
+    if (host_.SendCommand(frame, this)) {
+        host_.ReturnToStatus();
+    }
 }
 
 void Tabpage4::OnSystemCalibration() {
-    if (!RequireOpenPort(host_, this)) {
+    if (!host_.RequireOpenLink(this)) {
         return;
     }
     // The dialog's answer is not needed here: a right password asks the main window for the
@@ -210,15 +210,11 @@ void Tabpage4::OnCompassDisable() {
 }
 
 void Tabpage4::SendSimpleCommand(CommandCode code) {
-    if (!RequireOpenPort(host_, this)) {
-        return;
-    }
-    const CommandFrame frame = BuildSimpleCommand(code);
-    host_.Serial().WriteToPort(frame.data(), frame.size());
+    host_.SendCommand(BuildSimpleCommand(code), this);
 }
 
 void Tabpage4::SwitchCompass(int warningId, CommandCode code) {
-    if (!RequireOpenPort(host_, this)) {
+    if (!host_.RequireOpenLink(this)) {
         return;
     }
     // The box only warns: however it is closed, the command follows. The port is asked again, as

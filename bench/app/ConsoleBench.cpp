@@ -27,7 +27,7 @@
 #include <string>
 #include <thread>
 
-#include "app/CVelmoraDlg.h"
+#include "app/window/CVelmoraDlg.h"
 #include "bench/support/CpuTicks.h"
 #include "pages/CColorListBox.h"
 #include "pages/MessageBoxes.h"
@@ -181,7 +181,7 @@ void RunLinkBenchmark(benchmark::State& state, const std::function<void(CVelmora
     ports1001->setCurrentIndex(ports1001->findText(QStringLiteral("COM1")));
     FindControl<QComboBox>(window.Page(PageIndex::Status), 1022)->setCurrentIndex(1);
     FindControl<QPushButton>(window.Page(PageIndex::Status), 1123)->click();
-    if (!window.Serial().IsOpen()) {
+    if (!window.Link().IsOpen()) {
         state.SkipWithError("the pseudo-terminal did not open");
         return;
     }
@@ -190,7 +190,7 @@ void RunLinkBenchmark(benchmark::State& state, const std::function<void(CVelmora
     for (auto _ : state) {
         const double cpuBefore = ProcessCpuSeconds();
         const double guiBefore = ThreadCpuSeconds();
-        const std::uint64_t bytesBefore = window.Serial().Counters().bytesRead;
+        const std::uint64_t bytesBefore = window.Link().Counters().bytesRead;
         const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<LineRateWriter> writer;
         RunEventLoopUntil([&](std::function<void()> quit) {
@@ -208,12 +208,12 @@ void RunLinkBenchmark(benchmark::State& state, const std::function<void(CVelmora
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double consoleCpu = ProcessCpuSeconds() - cpuBefore - writer->cpuSeconds();
         const long frames = writer->frames();
-        const std::uint64_t bytes = window.Serial().Counters().bytesRead - bytesBefore;
+        const std::uint64_t bytes = window.Link().Counters().bytesRead - bytesBefore;
 
         // Idle with the port open: the GUI thread waits in its event loop, the monitor thread in
         // its poll; a sleeping helper thread ends the wait.
         const long ticksBefore = bench::CpuTicks("/proc/self");
-        const std::uint64_t wakeUpsBefore = window.Serial().Counters().wakeUps;
+        const std::uint64_t wakeUpsBefore = window.Link().Counters().wakeUps;
         RunEventLoopUntil([idleSeconds](std::function<void()> quit) {
             std::thread([quit, idleSeconds] {
                 std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
@@ -221,7 +221,7 @@ void RunLinkBenchmark(benchmark::State& state, const std::function<void(CVelmora
             }).detach();
         });
         const long idleTicks = bench::CpuTicks("/proc/self") - ticksBefore;
-        const std::uint64_t idleWakeUps = window.Serial().Counters().wakeUps - wakeUpsBefore;
+        const std::uint64_t idleWakeUps = window.Link().Counters().wakeUps - wakeUpsBefore;
 
         const double catCpu = CatCpuSeconds(floorPort, seconds);
 
@@ -237,7 +237,7 @@ void RunLinkBenchmark(benchmark::State& state, const std::function<void(CVelmora
             static_cast<double>(frames) - static_cast<double>(bytes) / kStatusFrameSize;
         state.counters["log_lines"] = log.Count();
     }
-    window.Serial().Close();
+    window.Link().Close();
 }
 
 void BM_LinkAtLineRate(benchmark::State& state) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/MaintenancePassword.h"
+#include "app/password/MaintenancePassword.h"
 #include "fuzz/support/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AntennaViewModel.h"
+#include "app/view/AntennaViewModel.h"
 #include "protocol/StatusDecoder.h"
 #include "protocol/StatusFrame.h"
 #include "resources/StringTable.h"

@@ -13,11 +13,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/AntennaView.h"
-#include "app/AntennaViewModel.h"
-#include "app/SearchDetailWidget.h"
-#include "app/SignalStripWidget.h"
-#include "app/SkyPlotWidget.h"
+#include "app/view/AntennaView.h"
+#include "app/view/AntennaViewModel.h"
+#include "app/view/SearchDetailWidget.h"
+#include "app/view/SignalStripWidget.h"
+#include "app/view/SkyPlotWidget.h"
 #include "protocol/StatusDecoder.h"
 #include "tests/app/ConsoleFixture.h"
 #include "tests/support/TemporaryWorkingDirectory.h"

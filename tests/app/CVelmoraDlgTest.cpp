@@ -60,7 +60,7 @@ TEST_F(ConsoleWindowTest, StartsOnTheStatusPageWithPortsSortedByTextAndP12) {
     auto* bar = Control<QProgressBar>(PageIndex::Status, 1004);
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 1000);
-    EXPECT_FALSE(window->Serial().IsOpen());
+    EXPECT_FALSE(window->Link().IsOpen());
     EXPECT_EQ(window->PaneLabel(Pane::Lock).text(), "    ");
     EXPECT_EQ(window->PaneLabel(Pane::Event).text(), "    ");
     EXPECT_TRUE(messages.empty());
@@ -73,7 +73,7 @@ TEST_F(ConsoleWindowTest, NoOpenablePortGivesAnEmptyListAndOpenDoesNothing) {
     EXPECT_EQ(ports->count(), 0);
     EXPECT_EQ(ports->currentIndex(), -1);
     Control<QPushButton>(PageIndex::Status, 1123)->click();
-    EXPECT_FALSE(window->Serial().IsOpen());
+    EXPECT_FALSE(window->Link().IsOpen());
     EXPECT_TRUE(messages.empty());
 }
 

@@ -6,7 +6,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
-#include "app/ConsoleCommandLine.h"
+#include "app/startup/ConsoleCommandLine.h"
 #include "resources/Version.h"
 
 namespace velmora {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CVelmoraDlg.h"
+#include "app/window/CVelmoraDlg.h"
 #include "pages/PageSupport.h"
 #include "protocol/StatusFrame.h"
 #include "resources/StringTable.h"
@@ -68,7 +68,7 @@ protected:
         auto* list = Control<QComboBox>(PageIndex::Status, 1001);
         list->setCurrentIndex(list->findText(port));
         Control<QPushButton>(PageIndex::Status, 1123)->click();
-        return window->Serial().IsOpen();
+        return window->Link().IsOpen();
     }
 
     PortsDirectory ports;

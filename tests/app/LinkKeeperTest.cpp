@@ -50,17 +50,17 @@ TEST_F(LinkKeeperTest, ADevicePulledAndPutBackIsReopenedWithTheSameSettingsAndLo
     // One error report, then the port is closed and the loss logged in red.
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "Application Error");
-    EXPECT_FALSE(window->Serial().IsOpen());
+    EXPECT_FALSE(window->Link().IsOpen());
     EXPECT_FALSE(ShowsOpen());
     ASSERT_TRUE(WaitFor([&] { return Log().Count() == 1; }));
     ExpectLogLine(0, 5300, kRed);
 
     // A fresh device appears under the same name.
     com1 = std::make_unique<FakeAntennaPort>(ports, 1);
-    ASSERT_TRUE(WaitFor([&] { return window->Serial().IsOpen() && ShowsOpen(); }));
+    ASSERT_TRUE(WaitFor([&] { return window->Link().IsOpen() && ShowsOpen(); }));
     EXPECT_FALSE(window->IsWaitingForLostPort());
-    EXPECT_EQ(window->Serial().PortNumber(), 1u);
-    EXPECT_EQ(window->Serial().Line().baudRate, 115200u);
+    EXPECT_EQ(window->Link().PortNumber(), 1u);
+    EXPECT_EQ(window->Link().Line().baudRate, 115200u);
     ASSERT_TRUE(WaitFor([&] { return Log().Count() == 2; }));
     ExpectLogLine(1, 5301, kGreen);
 
@@ -85,7 +85,7 @@ TEST_F(LinkKeeperTest, OpeningOrClosingByHandEndsTheWaitForALostPort) {
     ASSERT_TRUE(OpenPort("COM2"));
     EXPECT_FALSE(window->IsWaitingForLostPort());
     Control<QPushButton>(PageIndex::Status, 1124)->click();
-    EXPECT_FALSE(window->Serial().IsOpen());
+    EXPECT_FALSE(window->Link().IsOpen());
 
     // COM1 comes back and stays closed; a device that reappears is never taken from the operator.
     com1 = std::make_unique<FakeAntennaPort>(ports, 1);
@@ -94,7 +94,7 @@ TEST_F(LinkKeeperTest, OpeningOrClosingByHandEndsTheWaitForALostPort) {
     while (quiet.elapsed() < 500) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    EXPECT_FALSE(window->Serial().IsOpen());
+    EXPECT_FALSE(window->Link().IsOpen());
     EXPECT_FALSE(ShowsOpen());
     EXPECT_EQ(Log().Count(), 1);
     EXPECT_EQ(messages.size(), 1u);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MaintenancePassword.h"
+#include "app/password/MaintenancePassword.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RandomWord.h"
 

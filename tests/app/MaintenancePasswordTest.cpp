@@ -1,4 +1,4 @@
-#include "app/MaintenancePassword.h"
+#include "app/password/MaintenancePassword.h"
 
 #include <sys/stat.h>
 

@@ -51,7 +51,7 @@ TEST_F(SatelliteEditorLinkTest, ASatelliteAddedToNoCatalogueIsSearchedAtOnceThen
               "[\xF6\xCE\xC5\xB5]\r\nsatpstn=E010.00\r\nhpol=1000.000\r\nvpol=1100.000\r\n"
               "lpol=1000.000\r\nrpol=1000.000\r\n");
     EXPECT_EQ(searchList(), std::vector<std::string>{"鑫诺"});
-    EXPECT_EQ(window->SatelliteNames(), std::vector<std::string>{"鑫诺"});
+    EXPECT_EQ(*window->Names().Current(), std::vector<std::string>{"鑫诺"});
 
     Control<QRadioButton>(PageIndex::Search, 1201)->click();
     target->setCurrentIndex(0);
@@ -64,7 +64,7 @@ TEST_F(SatelliteEditorLinkTest, ASatelliteAddedToNoCatalogueIsSearchedAtOnceThen
     EXPECT_EQ(searchList(), std::vector<std::string>{"鑫诺2"});
     press(1419);
     EXPECT_EQ(searchList(), std::vector<std::string>{});
-    EXPECT_EQ(window->SatelliteNames(), std::vector<std::string>{});
+    EXPECT_EQ(*window->Names().Current(), std::vector<std::string>{});
     EXPECT_EQ(directory.ReadFile("satinfo.ini"), "");
 
     std::vector<int> ids;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MaintenancePassword.h"
+#include "app/password/MaintenancePassword.h"
 #include "pages/CPasswdDlg.h"
 #include "pages/CSysCalibration.h"
 #include "pages/Tabpage4.h"

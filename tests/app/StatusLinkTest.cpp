@@ -13,11 +13,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
 
-#include "app/ConsoleStatusSink.h"
 #include "pages/CColorListBox.h"
 #include "pages/Tabpage1.h"
 #include "pages/Tabpage5.h"
+#include "serial/ComPorts.h"
+#include "serial/TerminalDevice.h"
 #include "tests/app/ConsoleFixture.h"
 
 namespace velmora::testing {
@@ -43,7 +46,7 @@ TEST_F(StatusLinkTest, OpenAndCloseSwapTheButtonsAndTheSamePortOpensAgain) {
         EXPECT_FALSE(open->isEnabled());
         EXPECT_TRUE(close->isEnabled());
         close->click();
-        EXPECT_FALSE(window->Serial().IsOpen());
+        EXPECT_FALSE(window->Link().IsOpen());
         EXPECT_TRUE(open->isEnabled());
         EXPECT_FALSE(close->isEnabled());
     }
@@ -91,8 +94,8 @@ TEST_F(StatusLinkTest, StopStowAndAutoSearchWriteTheirExactFrames) {
         Control<QPushButton>(PageIndex::Status, button)->click();
         EXPECT_EQ(com1->Read(frame.size()), frame) << "button " << button;
     }
-    // The Manual page's Stop goes through the same handler.
-    window->SendStop(window->Page(PageIndex::Manual));
+    // The Manual page's Stop sends the same frame.
+    Control<QPushButton>(PageIndex::Manual, 1313)->click();
     EXPECT_EQ(com1->Read(kStopFrame.size()), kStopFrame);
     EXPECT_TRUE(com1->NothingWritten());
     EXPECT_TRUE(messages.empty());
@@ -199,7 +202,7 @@ TEST_F(StatusLinkTest, ABurstOfReportsShowsTheLastValueAndEveryLogLineInOrderThe
     EXPECT_EQ(log.SelectedRow(), kPairs - 1);
     EXPECT_TRUE(WaitFor([&] { return Text(Control(PageIndex::Status, 1145)) == "149.5"; }));
     // Once the reports stop, nothing stays armed.
-    EXPECT_TRUE(WaitFor([&] { return window->ReportSink().IsIdle(); }));
+    EXPECT_TRUE(WaitFor([&] { return window->Receiver().IsIdle(); }));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -256,7 +259,7 @@ TEST_F(StatusLinkTest, ALostDeviceIsReportedOnTheGuiThreadAsAnApplicationError) 
     EXPECT_EQ(messages[0].parent, nullptr);
     EXPECT_EQ(shownOn[0], guiThread);
     Control<QPushButton>(PageIndex::Status, 1124)->click();
-    EXPECT_FALSE(window->Serial().IsOpen());
+    EXPECT_FALSE(window->Link().IsOpen());
 }
 
 TEST_F(StatusLinkTest, ClosingThePortKeepsTheLastValues) {
@@ -279,10 +282,10 @@ TEST_F(StatusLinkTest, ASecondClosePressedWhileTheFirstServesAHandOffEndsBoth) {
     com1->Write(ReportFrame(19, "  12.5"));
     QElapsedTimer read;
     read.start();
-    while (window->Serial().Counters().bytesRead < 16 && read.elapsed() < 10000) {
+    while (window->Link().Counters().bytesRead < 16 && read.elapsed() < 10000) {
         QThread::msleep(1);
     }
-    ASSERT_GE(window->Serial().Counters().bytesRead, 16u);
+    ASSERT_GE(window->Link().Counters().bytesRead, 16u);
 
     // Without a stuck wait the watchdog never fires; if it does, its wake lets the test end.
     bool stuck = false;
@@ -290,12 +293,12 @@ TEST_F(StatusLinkTest, ASecondClosePressedWhileTheFirstServesAHandOffEndsBoth) {
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [&] {
         stuck = true;
-        window->SerialOwner().WakeOwner();
+        window->LinkOwner().WakeOwner();
     });
     watchdog.start(10000);
     close->click();
     EXPECT_FALSE(stuck);
-    EXPECT_FALSE(window->Serial().IsOpen());
+    EXPECT_FALSE(window->Link().IsOpen());
     EXPECT_TRUE(Control(PageIndex::Status, 1123)->isEnabled());
     EXPECT_FALSE(close->isEnabled());
     // The frame served during the close is shown with the next display frame.
@@ -309,7 +312,14 @@ TEST_F(StatusLinkTest, DestroyingTheWindowWithThePortOpenStopsCleanly) {
         com1->Write(ReportFrame(19, "  10.0"));
     }
     window.reset();
-    SUCCEED();
+    // The link was closed with the window: the device is free for the next program.
+    const std::optional<std::string> device = ComPortDevice(1);
+    ASSERT_TRUE(device.has_value());
+    const int again = OpenTerminalExclusively(*device, true);
+    EXPECT_GE(again, 0);
+    if (again >= 0) {
+        CloseTerminal(again);
+    }
 }
 
 }  // namespace

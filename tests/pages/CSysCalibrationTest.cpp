@@ -160,8 +160,23 @@ TEST_F(CalibrationDialogTest, OneShowingSendsAtMostOneCommand) {
     EXPECT_TRUE(antenna_.NothingWritten());
 }
 
+TEST_F(CalibrationDialogTest, APortThatClosesWhileTheWarningIsOpenIsReportedAndNothingSent) {
+    dialog_->show();
+    Control<QLineEdit>(1147)->setText("20");
+    // The device goes while the operator reads the warning.
+    messages_.onMessage = [&](const MessageRequest& message) {
+        if (message.textId == 3076) {
+            console_.CloseLink();
+        }
+    };
+    Press(1167);
+    EXPECT_EQ(messages_.TextIds(), (std::vector<int>{3076, 3005}));
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_TRUE(antenna_.NothingWritten());
+}
+
 TEST_F(CalibrationDialogTest, AClosedPortIsReportedAndNothingSent) {
-    console_.Serial().Close();
+    console_.Link().Close();
     dialog_->show();
     Control<QLineEdit>(1147)->setText("20");
     Press(1167);

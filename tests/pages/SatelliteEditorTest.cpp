@@ -135,7 +135,7 @@ protected:
 
     // The Search page and SatelliteNames follow the file.
     void ExpectSearchPageLists(const Names& names) {
-        EXPECT_EQ(console_.SatelliteNames(), names);
+        EXPECT_EQ(console_.NameList(), names);
         for (const int id : {1214, 1029}) {
             auto* list = testing::ExpectControl<QComboBox>(search_.get(), id);
             Names listed;
@@ -159,7 +159,7 @@ protected:
 
 TEST_F(SatelliteEditorTest, ShowsTheCatalogueAsStoredWithoutAPort) {
     CreatePages(kCatalogue);
-    ASSERT_FALSE(console_.Serial().IsOpen());
+    ASSERT_FALSE(console_.Link().IsOpen());
     EXPECT_EQ(EditorNames(), kNames);
     EXPECT_EQ(Showing(), (Shown{"中星6B", 0, "115.50", "1000.000", ""}));
     EXPECT_TRUE(Field(1423)->text().isEmpty());

@@ -80,7 +80,7 @@ TEST_F(SearchPageTest, StartsWithADirectSearchOfTheFirstSatellite) {
     directory_.WriteFile("satinfo.ini", kTwoSatellites);
     CreatePage();
 
-    EXPECT_EQ(console_.SatelliteNames(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(console_.NameList(), (std::vector<std::string>{"A", "B"}));
     for (const int id : {1214, 1029}) {
         ASSERT_EQ(List(id)->count(), 2) << id;
         EXPECT_EQ(List(id)->itemText(0), "A");
@@ -280,7 +280,7 @@ TEST_F(SearchPageTest, CatalogueChangeResetsThePage) {
                              std::string(kTwoSatellites));
     console_.CatalogueChanged();
 
-    EXPECT_EQ(console_.SatelliteNames(), (std::vector<std::string>{"C", "A", "B"}));
+    EXPECT_EQ(console_.NameList(), (std::vector<std::string>{"C", "A", "B"}));
     EXPECT_TRUE(Control<QRadioButton>(1201)->isChecked());
     EXPECT_FALSE(Control<QRadioButton>(1202)->isChecked());
     for (const int id : {1214, 1029}) {
@@ -331,7 +331,7 @@ TEST_F(SearchPageTest, WithoutSatellitesTheNumbersAreFF) {
     // No file: nothing to choose, and nothing to send either.
     EXPECT_EQ(List(1214)->count(), 0);
     EXPECT_EQ(List(1216)->count(), 0);
-    EXPECT_TRUE(console_.SatelliteNames().empty());
+    EXPECT_TRUE(console_.NameList().empty());
     EXPECT_FALSE(std::filesystem::exists(directory_.path() / "satinfo.ini"));
     PressSaveAndSearch();
     EXPECT_EQ(messages_.messages.size(), 1u);

@@ -34,6 +34,10 @@ using testing::TestConsoleWindow;
 constexpr unsigned kComNumber = 9;
 constexpr std::size_t kMoveFrameSize = 17;
 
+// The ten bytes of the stop command.
+const Bytes kStopFrame =
+    testing::CommandBytes(0x82, std::string(1, static_cast<char>(kCommandFiller)));
+
 // The 17 bytes of a manual move: the step angle and the four filler bytes.
 Bytes MoveFrame(std::uint8_t code, const std::string& step) {
     return testing::CommandBytes(
@@ -202,16 +206,21 @@ TEST_F(ManualPageTest, OnePressSendsOneFrame) {
     EXPECT_TRUE(antenna_.NothingWritten());
 }
 
-TEST_F(ManualPageTest, StopAndReturnGoToTheMainWindow) {
+TEST_F(ManualPageTest, StopGoesToTheLinkWhateverTheAxisAndReturnToTheMainWindow) {
     CreatePage();
     Click(1302);
     Click(1313);
-    EXPECT_EQ(console_.stopCount, 1);
-    EXPECT_EQ(console_.stopOwner, page_.get());
+    EXPECT_EQ(antenna_.Read(kStopFrame.size()), kStopFrame);
     Click(1314);
     EXPECT_EQ(console_.returnCount, 1);
     EXPECT_TRUE(antenna_.NothingWritten());
     EXPECT_TRUE(messages_.messages.empty());
+
+    // With the port closed, the refusal is the page's own.
+    console_.CloseLink();
+    Click(1313);
+    ASSERT_EQ(messages_.TextIds(), std::vector<int>{3005});
+    EXPECT_EQ(messages_.messages[0].parent, page_.get());
 }
 
 TEST_F(ManualPageTest, LiveFieldsAreReadOnlyAndNamed) {

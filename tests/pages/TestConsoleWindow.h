@@ -22,6 +22,8 @@
 #include "catalogue/SatelliteCatalogue.h"
 #include "pages/PageHost.h"
 #include "pages/PageSupport.h"
+#include "protocol/CommandFrame.h"
+#include "protocol/SatelliteNames.h"
 #include "serial/LineSettings.h"
 #include "serial/SerialPort.h"
 #include "tests/support/MessageRecorder.h"
@@ -36,25 +38,31 @@ public:
 
     // Opens COM<number> as the Status page does for the first product and starts the monitor.
     bool OpenPort(unsigned number) {
-        if (!serial_.Open(this, number, ConsoleLineSettings(BaudRateOfProduct(0)))) {
-            return false;
+        return OpenLink(number, BaudRateOfProduct(0)) == LinkOpening::Opened;
+    }
+
+    LinkOpening OpenLink(unsigned portNumber, unsigned baudRate) override {
+        if (!serial_.Open(this, portNumber, ConsoleLineSettings(baudRate))) {
+            return LinkOpening::PortFailed;
         }
         if (!serial_.StartMonitor()) {
             serial_.Close();
-            return false;
+            return LinkOpening::MonitorFailed;
         }
-        return true;
+        return LinkOpening::Opened;
     }
+    void CloseLink() override { serial_.Close(); }
+    std::optional<unsigned> OpenPortNumber() const override {
+        return serial_.IsOpen() ? std::optional<unsigned>(serial_.PortNumber()) : std::nullopt;
+    }
+    // The link as a test sees it from outside the pages.
+    SerialPort& Link() { return serial_; }
 
-    SerialPort& Serial() override { return serial_; }
-    SerialPortOwner& SerialOwner() override { return *this; }
-    std::vector<std::string>& SatelliteNames() override { return names_; }
+    SatelliteNames& Names() override { return names_; }
+    // The names as they are now.
+    std::vector<std::string> NameList() const { return *names_.Current(); }
     SatelliteCatalogue& Catalogue() override { return catalogue_; }
     void ReturnToStatus() override { ++returnCount; }
-    void SendStop(QWidget* messageOwner) override {
-        ++stopCount;
-        stopOwner = messageOwner;
-    }
     void CatalogueChanged() override {
         if (onCatalogueChanged) {
             onCatalogueChanged();
@@ -90,20 +98,24 @@ public:
     }
 
     int returnCount = 0;
-    int stopCount = 0;
     int antennaViewCount = 0;
     std::optional<GroundPosition> knownPosition;
-    QWidget* stopOwner = nullptr;
     int calibrationRequests = 0;
     // What CheckMaintenancePassword answers, and the words it was asked about.
     PasswordVerdict passwordVerdict = PasswordVerdict::Refused;
     std::vector<std::string> checkedPasswords;
     std::function<void()> onCatalogueChanged;
 
+protected:
+    bool IsLinkOpen() const override { return serial_.IsOpen(); }
+    void WriteFrame(const CommandFrame& frame) override {
+        serial_.WriteToPort(frame.data(), frame.size());
+    }
+
 private:
     // Declared first, so it goes last, after everything that could still write through it.
     SerialPort serial_;
-    std::vector<std::string> names_;
+    SatelliteNames names_;
     SatelliteCatalogue catalogue_;
     std::mutex errorsLock_;
     std::vector<std::string> errors_;

@@ -1,5 +1,0 @@
-#include "app/CVelmoraApp.h"
-
-int main(int argc, char** argv) {
-    return velmora::CVelmoraApp().Run(argc, argv);
-}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <span>
+
+#include "pages/PageIndex.h"
+#include "protocol/StatusDecoder.h"
+
+namespace velmora {
+
+// One control that shows an antenna field: the page it is on and its control id.
+struct FieldControl {
+    PageIndex page;
+    int controlId;
+};
+
+// The controls that show `field`, in the order in which they are written (Status page first).
+std::span<const FieldControl> ControlsOfField(AntennaField field);
+
+// The Settings page's compass buttons: "enable compass" and "disable compass".
+inline constexpr int kCompassEnableButton = 2006;
+inline constexpr int kCompassDisableButton = 2007;
+
+}  // namespace velmora

@@ -1,0 +1,65 @@
+#include "app/window/GuiSerialOwner.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QThread>
+
+#include <utility>
+
+#include "app/window/ConsoleReceiver.h"
+#include "pages/MessageBoxes.h"
+
+namespace velmora {
+
+GuiSerialOwner::GuiSerialOwner(ConsoleReceiver& receiver, std::function<void()> onDeviceLost,
+                               QObject* parent)
+    : QObject(parent), receiver_(receiver), onDeviceLost_(std::move(onDeviceLost)) {}
+
+void GuiSerialOwner::RunOnGuiThread(const std::function<void()>& work) {
+    if (QThread::currentThread() == thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+}
+
+void GuiSerialOwner::HandOffFrame(StatusFrame block) {
+    receiver_.Receive(block);
+}
+
+void GuiSerialOwner::ReportError(const std::string& text) {
+    const QString message = QString::fromStdString(text);
+    RunOnGuiThread([&message] {
+        ShowMessageText(nullptr, message, QStringLiteral("Application Error"), MessageIcon::Error);
+    });
+}
+
+void GuiSerialOwner::ServeUntil(const std::function<bool()>& finished) {
+    // Waits in the event dispatcher itself, not in a nested QEventLoop: such a loop is left early
+    // when the application quits (it would then spin without serving the hand-off the monitor
+    // thread waits for), and a wake meant for a Close nested inside it would leave it waiting for
+    // good. Every pass serves what is pending, so the wake of WakeOwner always ends the wait.
+    while (!finished()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void GuiSerialOwner::WakeOwner() {
+    // Any posted event wakes a dispatcher that waits in ServeUntil.
+    QMetaObject::invokeMethod(
+        this, [] {}, Qt::QueuedConnection);
+}
+
+void GuiSerialOwner::DeviceLost() {
+    // Queued, not blocking: the handler closes the port, which waits for this very thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (onDeviceLost_) {
+                onDeviceLost_();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace velmora

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <string>
+
+#include "serial/SerialPort.h"
+
+namespace velmora {
+
+class ConsoleReceiver;
+
+// The owner of the console's serial link on the GUI thread. Every received block goes to the
+// console's receiver, which validates and decodes it on the monitor thread itself (so the monitor
+// waits for each); what it shows reaches the widgets through the GUI thread's own handling. Every
+// error report is carried over to the GUI thread with a blocking queued call, so the monitor thread
+// waits until the error box is closed. Create it on the GUI thread; it must outlive the link's last
+// Close.
+class GuiSerialOwner : public QObject, public SerialPortOwner {
+public:
+    // Every block the link delivers goes to `receiver`; `onDeviceLost` runs on the GUI thread,
+    // later, when the link has reported that its device has gone.
+    GuiSerialOwner(ConsoleReceiver& receiver, std::function<void()> onDeviceLost,
+                   QObject* parent = nullptr);
+
+    // SerialPortOwner.
+    void HandOffFrame(StatusFrame block) override;
+    // Shows `text` in an error box captioned "Application Error", without a parent window.
+    void ReportError(const std::string& text) override;
+    void ServeUntil(const std::function<bool()>& finished) override;
+    void WakeOwner() override;
+    void DeviceLost() override;
+
+private:
+    // Runs `work` on the GUI thread and returns when it is done.
+    void RunOnGuiThread(const std::function<void()>& work);
+
+    ConsoleReceiver& receiver_;
+    std::function<void()> onDeviceLost_;
+};
+
+}  // namespace velmora
