@@ -94,6 +94,9 @@ std::optional<tcflag_t> CharacterSize(unsigned dataBits) {
     }
 }
 
+// A request that neither finds room in the driver nor leaves it for this long is given up.
+constexpr std::chrono::seconds kStalledOutput(2);
+
 // Errors after which the device will never answer again on this descriptor.
 bool MeansDeviceGone(int errorNumber) {
     return errorNumber == EIO || errorNumber == ENXIO || errorNumber == ENODEV ||
@@ -121,8 +124,15 @@ struct SerialPort::Impl {
     // Written by the monitor thread, read by the owner's thread (IsDeviceLost).
     std::atomic<bool> deviceLost{false};
     // The monitor thread's copy of the request it is writing, so that the port lock is not held
-    // while a slow device drains it.
+    // while a slow device drains it, and how far the writing has come. Monitor thread only.
     std::vector<std::uint8_t> transfer;
+    bool writing = false;
+    std::size_t written = 0;
+    // The driver's output queue at the last look once the whole request was handed to it.
+    int queuedBefore = -1;
+    std::chrono::steady_clock::time_point lastProgress;
+    // The block being assembled has bytes that were read while a request was being written.
+    bool blockReadWhileWriting = false;
     // What one read takes from the driver: its whole input queue.
     std::array<std::uint8_t, 4096> received{};
     termios lineSettings{};
@@ -249,14 +259,19 @@ struct SerialPort::Impl {
     void MonitorLoop() {
         pthread_setname_np(pthread_self(), "velmora-serial");
         deviceLost = false;
+        writing = false;
+        blockReadWhileWriting = false;
         wakeUpList[kShutdown] = {shutdownEvent, POLLIN, 0};
         wakeUpList[kWriteRequest] = {writeRequestEvent, POLLIN, 0};
         wakeUpList[kPortEvent] = {device, portEvents, 0};
         for (;;) {
-            if (deviceLost) {
-                wakeUpList[kPortEvent].fd = -1;
-            }
-            const int ready = poll(wakeUpList.data(), wakeUpList.size(), -1);
+            // One request at a time: the next is taken once this one has left the driver or has
+            // been given up. Meanwhile the device is watched for room as well as for input.
+            wakeUpList[kWriteRequest].fd = writing ? -1 : writeRequestEvent;
+            wakeUpList[kPortEvent].fd = deviceLost ? -1 : device;
+            wakeUpList[kPortEvent].events = static_cast<short>(
+                portEvents | (writing && written < transfer.size() ? POLLOUT : 0));
+            const int ready = poll(wakeUpList.data(), wakeUpList.size(), WriteWaitMilliseconds());
             wakeUps.fetch_add(1, std::memory_order_relaxed);
             if (ready < 0) {
                 if (errno != EINTR) {
@@ -268,14 +283,25 @@ struct SerialPort::Impl {
                 break;
             }
             if (wakeUpList[kWriteRequest].revents != 0) {
-                ServeWrite();
+                TakeWrite();
                 continue;
             }
             const short events = wakeUpList[kPortEvent].revents;
             if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-                LoseDevice(kStepWaitEvent, (events & POLLNVAL) != 0 ? EBADF : EIO);
-            } else if (events != 0) {
+                const int errorNumber = (events & POLLNVAL) != 0 ? EBADF : EIO;
+                if (writing) {
+                    writing = false;
+                    FailWrite(kStepWriteCompletion, errorNumber);
+                } else {
+                    LoseDevice(kStepWaitEvent, errorNumber);
+                }
+                continue;
+            }
+            if ((events & POLLIN) != 0) {
                 Drain();
+            }
+            if (writing && !shutdownSignalled.load()) {
+                ContinueWrite();
             }
         }
         monitorAlive.store(false);
@@ -291,6 +317,8 @@ struct SerialPort::Impl {
             return;
         }
         deviceLost = true;
+        // The one report of the loss stands for a request that was being written as well.
+        writing = false;
         Report(step, errorNumber);
         owner->DeviceLost();
     }
@@ -305,7 +333,10 @@ struct SerialPort::Impl {
         }
     }
 
-    void ServeWrite() {
+    // Takes the pending request and starts writing it. Only bytes received but not yet read are
+    // discarded first. Output still queued belongs to the previous command, which must reach the
+    // antenna whole: a cut frame would make it take the head of this one as its tail.
+    void TakeWrite() {
         {
             std::lock_guard lock(portLock);
             ResetEvent(writeRequestEvent);
@@ -314,60 +345,76 @@ struct SerialPort::Impl {
                             writeBuffer.begin() + std::min(length, writeBuffer.size()));
         }
         writesServed.fetch_add(1, std::memory_order_relaxed);
-        // Only bytes received but not yet read are discarded. Output still queued belongs to the
-        // previous command, which must reach the antenna whole: a cut frame would make it take the
-        // head of this one as its tail.
         tcflush(device, TCIFLUSH);
-        std::size_t done = 0;
-        while (done < transfer.size()) {
-            const ssize_t written = write(device, transfer.data() + done, transfer.size() - done);
-            if (written > 0) {
-                done += static_cast<std::size_t>(written);
+        // Bytes read while the previous request was written would have waited in the driver had
+        // the thread not read them, so a block they began and have not completed goes with the
+        // purge as well.
+        if (blockReadWhileWriting) {
+            assembler = FrameAssembler();
+            blockReadWhileWriting = false;
+        }
+        writing = true;
+        written = 0;
+        queuedBefore = -1;
+        lastProgress = std::chrono::steady_clock::now();
+        ContinueWrite();
+    }
+
+    // Hands the driver as much of the request as it takes, then looks whether what it holds has
+    // left. A request that makes no progress for kStalledOutput is given up with one report: the
+    // line is wedged, so what it holds of the request is discarded, and the next request and the
+    // reports are served again.
+    void ContinueWrite() {
+        const auto now = std::chrono::steady_clock::now();
+        while (written < transfer.size()) {
+            const ssize_t count =
+                write(device, transfer.data() + written, transfer.size() - written);
+            if (count > 0) {
+                written += static_cast<std::size_t>(count);
+                lastProgress = now;
                 continue;
             }
-            if (written < 0 && errno == EINTR) {
+            if (count < 0 && errno == EINTR) {
                 continue;
             }
-            if (written < 0 && errno == EAGAIN) {
-                if (!WaitForRoomToWrite()) {
-                    return;
-                }
-                continue;
+            if (count < 0 && errno == EAGAIN) {
+                break;
             }
-            FailWrite(kStepWrite, written < 0 ? errno : EIO);
+            writing = false;
+            FailWrite(kStepWrite, count < 0 ? errno : EIO);
             return;
         }
-        if (WaitUntilSent()) {
+        int queued = 0;
+        if (written == transfer.size() && (ioctl(device, TIOCOUTQ, &queued) != 0 || queued == 0)) {
+            writing = false;
             bytesWritten.fetch_add(transfer.size(), std::memory_order_relaxed);
+            return;
+        }
+        if (written == transfer.size() && queued != queuedBefore) {
+            queuedBefore = queued;
+            lastProgress = now;
+        }
+        if (now - lastProgress >= kStalledOutput) {
+            writing = false;
+            tcflush(device, TCOFLUSH);
+            Report(kStepWriteCompletion, ETIMEDOUT);
         }
     }
 
-    // Waits until the driver's output queue is empty, so that the request has left the driver
-    // before the next wake-up is served. A blocking tcdrain() would do this but cannot be woken by
-    // the shutdown event, so Close could hang behind a stuck device. Instead the queue is asked
-    // with TIOCOUTQ, and between two looks the thread sleeps on the shutdown event for about the
-    // time the line needs to send what is left: a shutdown ends the wait at once, and a 36-byte
-    // command costs a few wake-ups. A queue that does not shrink for kStalledOutput is given up
-    // (the bytes stay queued; nothing discards output). True when the queue has emptied.
-    bool WaitUntilSent() {
-        constexpr auto kStalledOutput = std::chrono::seconds(2);
-        int queued = 0;
-        int before = -1;
-        auto lastProgress = std::chrono::steady_clock::now();
-        while (ioctl(device, TIOCOUTQ, &queued) == 0 && queued > 0) {
-            const auto now = std::chrono::steady_clock::now();
-            if (queued != before) {
-                before = queued;
-                lastProgress = now;
-            } else if (now - lastProgress > kStalledOutput) {
-                return false;
-            }
-            pollfd shutdown{shutdownEvent, POLLIN, 0};
-            if (poll(&shutdown, 1, LineMilliseconds(queued)) > 0) {
-                return false;
-            }
+    // How long the wait may last while a request is being written: until the line may have sent
+    // what the driver holds (a few wake-ups for a 36-byte command), at most until the request
+    // counts as stalled. No limit while nothing is being written.
+    int WriteWaitMilliseconds() const {
+        if (!writing) {
+            return -1;
         }
-        return true;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            lastProgress + kStalledOutput - std::chrono::steady_clock::now());
+        int wait = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+        if (written == transfer.size()) {
+            wait = std::min(wait, LineMilliseconds(std::max(queuedBefore, 1)));
+        }
+        return wait;
     }
 
     // The time the line needs for `bytes` characters, in whole milliseconds, at least 1 and at
@@ -379,32 +426,6 @@ struct SerialPort::Impl {
         const long baud = line.baudRate > 0 ? static_cast<long>(line.baudRate) : 9600;
         const long milliseconds = (bytes * bitsPerCharacter * 1000 + baud - 1) / baud;
         return static_cast<int>(std::clamp(milliseconds, 1L, 100L));
-    }
-
-    // Waits until the device takes more output. False when the write is to be given up: a
-    // shutdown was requested, which must not wait for a stuck device, or the wait or the device
-    // failed, which is reported.
-    bool WaitForRoomToWrite() {
-        for (;;) {
-            std::array<pollfd, 2> waits{{{shutdownEvent, POLLIN, 0}, {device, POLLOUT, 0}}};
-            if (poll(waits.data(), waits.size(), -1) < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                Report(kStepWriteCompletion, errno);
-                return false;
-            }
-            if (waits[0].revents != 0) {
-                return false;
-            }
-            if ((waits[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-                FailWrite(kStepWriteCompletion, EIO);
-                return false;
-            }
-            if ((waits[1].revents & POLLOUT) != 0) {
-                return true;
-            }
-        }
     }
 
     // Reads every byte the driver holds and feeds them to the framing one at a time. One read
@@ -467,10 +488,14 @@ struct SerialPort::Impl {
         std::size_t next = 0;
         while (next < count && !shutdownSignalled.load()) {
             if (assembler.Feed(received[next++])) {
+                blockReadWhileWriting = false;
                 bytesRead.fetch_add(next - counted, std::memory_order_relaxed);
                 counted = next;
                 // The port lock is not held here: the owner may call WriteToPort while it decodes.
                 owner->HandOffFrame(assembler.block());
+            } else {
+                blockReadWhileWriting =
+                    assembler.position() != 0 && (blockReadWhileWriting || writing);
             }
         }
         bytesRead.fetch_add(next - counted, std::memory_order_relaxed);

@@ -88,11 +88,14 @@ public:
     bool IsOpen() const;
 
     // Copies `length` bytes as the one pending write request and wakes the monitor thread, which
-    // purges the device's input (bytes received but not yet read are discarded; output is never
-    // discarded), writes them and waits until they have left the driver. Returns at once, also
-    // while an earlier write is in progress. A request made before the monitor thread has taken
-    // the previous one replaces it; one it has taken is written whole, whatever comes after. A
-    // request longer than the write-buffer size, or made while the port is closed, is dropped.
+    // purges the device's input (bytes received but not yet read are discarded), writes them and
+    // takes no further request until they have left the driver; it keeps reading and handing off
+    // blocks meanwhile. Returns at once, also while an earlier write is in progress. A request
+    // made before the monitor thread has taken the previous one replaces it; one it has taken is
+    // written whole, whatever comes after, unless the line is wedged: a request that finds no room
+    // in the driver, or does not leave it, for 2 s is given up with one error report and the
+    // output the driver still holds is discarded. A request longer than the write-buffer size, or
+    // made while the port is closed, is dropped.
     void WriteToPort(const std::uint8_t* bytes, std::size_t length);
 
     // True while the port is open on a device that has gone (DeviceLost has been or is being

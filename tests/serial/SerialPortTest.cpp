@@ -279,6 +279,46 @@ TEST_F(SerialPortTest, CloseDuringAWriteThePeerDoesNotTakeReturnsWithoutIt) {
     EXPECT_TRUE(owner_.State().reports.empty());
 }
 
+TEST_F(SerialPortTest, AWriteToAPeerThatNeverReadsStopsNeitherReportsNorLaterCommands) {
+    // The peer reads nothing until the end of the test, so the large request fills the line and
+    // finds no room; the peer meanwhile keeps reporting.
+    ASSERT_NO_FATAL_FAILURE(StartALargeWrite());
+    const StatusFrame first = Block(
+        "#tavix\x13"
+        "012345678");
+    antenna_->Write(FromBlock(first));
+    ASSERT_TRUE(owner_.WaitFor([](const OwnerState& s) { return s.frames.size() == 1; }, true,
+                               std::chrono::seconds(5)));
+    EXPECT_TRUE(owner_.State().reports.empty());
+
+    // The request is given up once, in bounded time, and what it left in the line is dropped.
+    ASSERT_TRUE(owner_.WaitFor([](const OwnerState& s) { return !s.reports.empty(); }));
+    EXPECT_EQ(owner_.State().reports,
+              std::vector<std::string>{ComposeErrorReport("GetOverlappedResults() in WriteFile()",
+                                                          SystemErrorText(ETIMEDOUT), kPort)});
+    EXPECT_EQ(port_.Counters().bytesWritten, 0u);
+
+    const StatusFrame second = Block(
+        "#tavix\x14"
+        "abcdefghi");
+    antenna_->Write(FromBlock(second));
+    ASSERT_TRUE(WaitForFrames(2));
+    const Bytes command = ToBytes("$tavix\x03\x82\x85");
+    port_.WriteToPort(command.data(), command.size());
+    ASSERT_TRUE(owner_.WaitFor(
+        [&](const OwnerState&) { return port_.Counters().bytesWritten == command.size(); }));
+
+    const Bytes written =
+        antenna_->ReadUntil([&](const Bytes& bytes) { return EndsWith(bytes, command); });
+    EXPECT_TRUE(EndsWith(written, command));
+    EXPECT_LT(written.size(), kLarge);
+    port_.Close();
+    const OwnerState state = owner_.State();
+    EXPECT_EQ(state.frames, (std::vector<StatusFrame>{first, second}));
+    EXPECT_EQ(state.reports.size(), 1u);
+    EXPECT_EQ(port_.Counters().writesServed, 2u);
+}
+
 TEST_F(SerialPortTest, CloseIsHarmlessWithoutMonitorAndWhenRepeated) {
     port_.Close();
     EXPECT_FALSE(port_.IsOpen());
