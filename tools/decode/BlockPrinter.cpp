@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <utility>
 
+#include "protocol/CommandFrame.h"
+
 namespace velmora {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string Hex(const StatusFrame& block) {
+std::string Hex(std::span<const std::uint8_t> block) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(2 * block.size());
@@ -87,22 +89,43 @@ private:
 }  // namespace
 
 BlockPrinter::BlockPrinter(std::ostream& out, Settings settings)
-    : out_(out), settings_(std::move(settings)), strings_(settings_.language) {
+    : out_(out),
+      settings_(std::move(settings)),
+      fixedClock_(static_cast<bool>(settings_.clock)),
+      strings_(settings_.language),
+      recordedClock_([this] { return times_.LocalSeconds(blockTime_); }) {
     if (!settings_.clock) {
         settings_.clock = LocalTimeStamp;
     }
 }
 
 void BlockPrinter::PrintBlock(const StatusFrame& block) {
+    Print(block, nullptr);
+}
+
+void BlockPrinter::PrintReceived(const StatusFrame& block, CaptureTime time) {
+    Print(block, &time);
+}
+
+void BlockPrinter::Print(const StatusFrame& block, const CaptureTime* time) {
     ++blockNumber_;
     const bool valid = ValidateFrame(block);
     PrintingSink sink;
     if (valid) {
-        DecodeStatusFrame(block, settings_.satelliteNames, strings_, settings_.clock, sink);
+        if (time != nullptr) {
+            blockTime_ = *time;
+        }
+        const TimeStampSource& clock =
+            time != nullptr && !fixedClock_ ? recordedClock_ : settings_.clock;
+        DecodeStatusFrame(block, settings_.satelliteNames, strings_, clock, sink);
     }
     const int type = block[kReportTypeOffset];
     if (settings_.json) {
         Json line;
+        if (time != nullptr) {
+            line["time"] = times_.Utc(*time);
+            line["direction"] = "received";
+        }
         line["block"] = Hex(block);
         line["valid"] = valid;
         if (valid) {
@@ -111,7 +134,11 @@ void BlockPrinter::PrintBlock(const StatusFrame& block) {
         }
         out_ << Dump(line) << '\n';
     } else {
-        out_ << "block " << blockNumber_ << "  " << Hex(block) << "  ";
+        out_ << "block " << blockNumber_ << "  ";
+        if (time != nullptr) {
+            out_ << times_.Local(*time) << "  ";
+        }
+        out_ << Hex(block) << "  ";
         if (!valid) {
             out_ << "invalid, dropped\n";
         } else {
@@ -125,7 +152,56 @@ void BlockPrinter::PrintBlock(const StatusFrame& block) {
             }
         }
     }
-    out_.flush();
+    Flush();
+}
+
+void BlockPrinter::PrintSent(std::span<const std::uint8_t> frame, CaptureTime time) {
+    const bool valid = IsValidCommandFrame(frame);
+    const bool hasCode = frame.size() > kCommandCodeOffset;
+    const char* name =
+        hasCode ? CommandCodeName(static_cast<CommandCode>(frame[kCommandCodeOffset])) : nullptr;
+    if (settings_.json) {
+        Json line;
+        line["time"] = times_.Utc(time);
+        line["direction"] = "sent";
+        line["frame"] = Hex(frame);
+        line["valid"] = valid;
+        if (hasCode) {
+            line["code"] = frame[kCommandCodeOffset];
+            line["name"] = name != nullptr ? Json(name) : Json(nullptr);
+        }
+        out_ << Dump(line) << '\n';
+    } else {
+        out_ << "sent  " << times_.Local(time) << "  " << Hex(frame) << "  "
+             << (valid ? name : "invalid") << '\n';
+    }
+    Flush();
+}
+
+void BlockPrinter::PrintStatus(std::string_view status, std::string_view link, CaptureTime time) {
+    if (settings_.json) {
+        Json line;
+        line["time"] = times_.Utc(time);
+        line["direction"] = "status";
+        line["status"] = std::string(status);
+        if (!link.empty()) {
+            line["link"] = std::string(link);
+        }
+        out_ << Dump(line) << '\n';
+    } else {
+        out_ << "status  " << times_.Local(time) << "  " << Quoted(std::string(status));
+        if (!link.empty()) {
+            out_ << "  " << Quoted(std::string(link));
+        }
+        out_ << '\n';
+    }
+    Flush();
+}
+
+void BlockPrinter::Flush() {
+    if (settings_.flushEachBlock) {
+        out_.flush();
+    }
 }
 
 }  // namespace velmora
