@@ -56,13 +56,18 @@ public:
 private:
     // Prints a block of a stream (no time) or of a capture (`time`).
     void Print(const StatusFrame& block, const CaptureTime* time);
-    void Flush();
+    // Writes line_ out, and flushes when each block should be seen at once.
+    void Write();
 
     std::ostream& out_;
     Settings settings_;
     bool fixedClock_;
     StringTable strings_;
     TimeTexts times_;
+    // What is printed for one event, and the decoder's actions in it; reused so that printing
+    // allocates nothing once they have grown.
+    std::string line_;
+    std::string actions_;
     // The recorded time of the block being decoded, read by recordedClock_.
     CaptureTime blockTime_{};
     TimeStampSource recordedClock_;

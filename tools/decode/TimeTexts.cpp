@@ -1,7 +1,6 @@
 #include "tools/decode/TimeTexts.h"
 
 #include <chrono>
-#include <cstdio>
 
 namespace velmora {
 namespace {
@@ -11,11 +10,16 @@ std::time_t Second(CaptureTime time) {
         std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count());
 }
 
-std::string Micros(CaptureTime time) {
-    const auto micros = (time - std::chrono::floor<std::chrono::seconds>(time)).count();
-    char text[8];
-    std::snprintf(text, sizeof text, ".%06d", static_cast<int>(micros));
-    return text;
+// Appends ".uuuuuu", the microseconds within the second.
+void AppendMicros(std::string& out, CaptureTime time) {
+    auto micros =
+        static_cast<unsigned>((time - std::chrono::floor<std::chrono::seconds>(time)).count());
+    char digits[7];
+    digits[0] = '.';
+    for (int i = 6; i > 0; --i, micros /= 10) {
+        digits[i] = static_cast<char>('0' + micros % 10);
+    }
+    out.append(digits, sizeof digits);
 }
 
 }  // namespace
@@ -38,12 +42,15 @@ const std::string& TimeTexts::LocalSeconds(CaptureTime time) {
     return Seconds(local_, Second(time), false);
 }
 
-std::string TimeTexts::Local(CaptureTime time) {
-    return LocalSeconds(time) + Micros(time);
+void TimeTexts::AppendLocal(std::string& out, CaptureTime time) {
+    out += LocalSeconds(time);
+    AppendMicros(out, time);
 }
 
-std::string TimeTexts::Utc(CaptureTime time) {
-    return Seconds(utc_, Second(time), true) + Micros(time) + "Z";
+void TimeTexts::AppendUtc(std::string& out, CaptureTime time) {
+    out += Seconds(utc_, Second(time), true);
+    AppendMicros(out, time);
+    out += 'Z';
 }
 
 }  // namespace velmora
