@@ -28,7 +28,7 @@ constexpr std::uint16_t kIfDescription = 3;
 constexpr std::uint16_t kIfTimeResolution = 9;
 constexpr std::uint16_t kIfTimeOffset = 14;
 
-constexpr std::size_t kReadSize = 256 * 1024;
+constexpr std::size_t kReadSize = 64 * 1024;
 
 std::uint32_t Native32(const std::uint8_t* at) {
     std::uint32_t value;
@@ -344,13 +344,15 @@ bool CaptureReader::Ensure(std::size_t count) {
         if (endOfInput_ || !error_.empty()) {
             return false;
         }
-        if (begin_ + count > buffer_.size()) {
-            // Move what is left to the front, and grow when one item needs more room.
-            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-            end_ -= begin_;
-            begin_ = 0;
-            if (count > buffer_.size()) {
-                buffer_.resize(count);
+        if (end_ == buffer_.size()) {
+            // Room at the front is used first; the buffer grows only with what the file really
+            // holds, so a block that claims megabytes in a short file costs nothing.
+            if (begin_ > 0) {
+                std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+                end_ -= begin_;
+                begin_ = 0;
+            } else {
+                buffer_.resize(2 * buffer_.size());
             }
         }
         const std::ptrdiff_t read = read_(std::span(buffer_.data() + end_, buffer_.size() - end_));
