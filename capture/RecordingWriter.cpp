@@ -78,24 +78,34 @@ std::optional<RecordingFailure> RecordingWriter::StartFile(LinkTime start) {
         path_ = folder_.path();
         return RecordingFailure{RecordingFailure::Step::CreateFolder, folder_.path(), error};
     }
-    const int fd = folder_.CreateFile(link_.portName, start, path_);
-    if (fd < 0) {
-        return RecordingFailure{RecordingFailure::Step::CreateFile, path_, -fd};
-    }
-    fd_ = fd;
+    folder_.RemoveLeftovers();
     std::vector<std::uint8_t> header;
     AppendPcapngSection(header, application_);
     AppendPcapngInterface(header, link_.portName, PcapngInterfaceDescription(link_));
+    // The header is durable before the file takes its name, so that even a power cut leaves no
+    // recording without it.
+    std::string temporary;
+    const int fd = folder_.CreateTemporary(temporary);
     std::size_t written = 0;
-    if (const int error = WriteAll(fd_, header, written); error != 0) {
-        // A file without its header would hold nothing worth keeping.
-        ::close(fd_);
-        fd_ = -1;
-        ::unlink(path_.c_str());
-        return RecordingFailure{RecordingFailure::Step::Write, path_, error};
+    int error = fd < 0 ? -fd : WriteAll(fd, header, written);
+    if (error == 0 && ::fdatasync(fd) != 0) {
+        error = errno;
     }
+    if (error == 0) {
+        error = folder_.Publish(temporary, link_.portName, start, path_);
+    } else {
+        path_ = folder_.path() + '/' + RecordingsFolder::FileName(link_.portName, start, 1);
+    }
+    if (error != 0) {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(temporary.c_str());
+        }
+        return RecordingFailure{RecordingFailure::Step::CreateFile, path_, error};
+    }
+    fd_ = fd;
     size_ = header.size();
-    dirty_ = true;
+    dirty_ = false;
     others_ = folder_.List();
     std::erase_if(others_, [this](const RecordingsFolder::Recording& recording) {
         return recording.path == path_;

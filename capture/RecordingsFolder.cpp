@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <tuple>
 
 namespace velmora {
@@ -21,6 +23,10 @@ constexpr std::string_view kSubfolder = "/velmora/recordings";
 constexpr std::string_view kStampPattern = "_dddd-dd-dd_dd-dd-dd";
 // The most a session's name can be tried with another number before giving up.
 constexpr unsigned kMostAttempts = 1000;
+// A recording's header is written under this name first (followed by six random characters).
+constexpr std::string_view kTemporaryPrefix = ".recording-";
+// Seconds after which a temporary file is surely no other process's at work.
+constexpr std::time_t kLeftoverAge = 60;
 
 bool IsNameCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.';
@@ -154,19 +160,49 @@ std::vector<RecordingsFolder::Recording> RecordingsFolder::List() const {
     return recordings;
 }
 
-int RecordingsFolder::CreateFile(std::string_view portName, LinkTime start,
-                                 std::string& path) const {
+int RecordingsFolder::CreateTemporary(std::string& path) const {
+    path = path_ + '/' + std::string(kTemporaryPrefix) + "XXXXXX";
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    return fd >= 0 ? fd : -errno;
+}
+
+int RecordingsFolder::Publish(const std::string& temporary, std::string_view portName,
+                              LinkTime start, std::string& path) const {
     for (unsigned attempt = 1;; ++attempt) {
         path = path_ + '/' + FileName(portName, start, attempt);
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0) {
-            return fd;
+        int error = 0;
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) !=
+            0) {
+            error = errno;
+            // A file system without the flag: a hard link never replaces either.
+            if (error == EINVAL) {
+                error = ::link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+                if (error == 0) {
+                    ::unlink(temporary.c_str());
+                }
+            }
         }
-        if (errno != EEXIST || attempt == kMostAttempts) {
-            return -errno;
+        if (error != EEXIST || attempt == kMostAttempts) {
+            return error;
         }
     }
+}
+
+void RecordingsFolder::RemoveLeftovers() const {
+    DIR* folder = ::opendir(path_.c_str());
+    if (folder == nullptr) {
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(folder)) {
+        struct stat status {};
+        if (std::string_view(entry->d_name).starts_with(kTemporaryPrefix) &&
+            ::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && now - status.st_mtime > kLeftoverAge) {
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+        }
+    }
+    ::closedir(folder);
 }
 
 }  // namespace velmora

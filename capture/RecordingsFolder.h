@@ -43,9 +43,20 @@ public:
     // The recordings in the folder, oldest first (by modification time, then name).
     std::vector<Recording> List() const;
 
-    // Creates the file of a new recording (0600), never over an existing file. The descriptor, or
-    // -errno; `path` is set to the file's path either way.
-    int CreateFile(std::string_view portName, LinkTime start, std::string& path) const;
+    // A new recording is made in two steps, so that a recording's name never shows a file without
+    // its header, whatever stops the process: the header goes into a hidden temporary file
+    // (CreateTemporary), which then takes the recording's name (Publish).
+
+    // Creates a hidden temporary file (0600) in the folder. The descriptor, or -errno; `path` is
+    // set to the file's path.
+    int CreateTemporary(std::string& path) const;
+    // Gives the temporary file the name of a recording of `portName` begun at `start`, never over
+    // an existing file. 0, or the errno; `path` is set to the recording's path either way.
+    int Publish(const std::string& temporary, std::string_view portName, LinkTime start,
+                std::string& path) const;
+    // Removes the temporary files that processes killed between the two steps left behind: those
+    // older than a minute (a younger one may be another process's at work).
+    void RemoveLeftovers() const;
 
 private:
     std::string path_;

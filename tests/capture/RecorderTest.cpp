@@ -210,6 +210,8 @@ TEST_F(RecorderTest, TheSizeCapRemovesTheOldestRecordingsFirstAndNothingElse) {
     // Not recordings by their names: never touched, never counted.
     MakeFile(folder_ / "notes.txt", 300 * kKiB, 1000);
     MakeFile(folder_ / "capture.pcapng", 300 * kKiB, 1000);
+    // The header of a recording whose process was killed while it wrote it, long ago.
+    MakeFile(folder_ / ".recording-x1Y2z3", 100, 1000);
 
     RecorderSettings settings = Settings();
     settings.sizeCap = 256 * kKiB;
@@ -257,6 +259,7 @@ TEST_F(RecorderTest, TheSizeCapRemovesTheOldestRecordingsFirstAndNothingElse) {
     EXPECT_EQ(expected, next);
     EXPECT_TRUE(fs::exists(folder_ / "notes.txt"));
     EXPECT_TRUE(fs::exists(folder_ / "capture.pcapng"));
+    EXPECT_FALSE(fs::exists(folder_ / ".recording-x1Y2z3"));
 }
 
 TEST_F(RecorderTest, AnUnwritableFolderIsReportedOnceAndRecordingStops) {
@@ -359,6 +362,7 @@ TEST_F(RecorderTest, AKilledRecordingOpensAndMissesAtMostTheLastSecond) {
     for (unsigned long kill = 0; kill < kills; ++kill) {
         SCOPED_TRACE(kill);
         const fs::path folder = folder_ / std::to_string(kill);
+        const LinkTime forked = LinkClock::now();
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -379,16 +383,31 @@ TEST_F(RecorderTest, AKilledRecordingOpensAndMissesAtMostTheLastSecond) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the recording child ended with status " << status;
 
-        const std::vector<std::string> files = Files(folder);
-        ASSERT_EQ(files.size(), 1u);
-        const std::string path = (folder / files.front()).string();
+        // One recording at most; besides it only a header that was still being written.
+        const std::vector<RecordingsFolder::Recording> recordings =
+            RecordingsFolder(folder.string()).List();
+        ASSERT_LE(recordings.size(), 1u);
+        if (fs::exists(folder)) {
+            for (const std::string& name : Files(folder)) {
+                EXPECT_TRUE(RecordingsFolder::IsRecordingName(name) ||
+                            name.starts_with(".recording-"))
+                    << name;
+            }
+        }
+        if (recordings.empty()) {
+            EXPECT_LT(killed - forked, 1s) << "nothing recorded in more than a second";
+            continue;
+        }
+        const std::string path = recordings.front().path;
         const RecordingContents contents = ReadRecording(path);
         EXPECT_EQ(contents.error, "");
-        ASSERT_GE(contents.packets.size(), 2u);
+        ASSERT_FALSE(contents.packets.empty());
         EXPECT_EQ(contents.packets.front().bytes, "opened");
         for (std::size_t i = 1; i < contents.packets.size(); ++i) {
             ASSERT_EQ(BlockNumber(contents.packets[i].bytes), i - 1);
         }
+        // The child records without pause from its start: whatever the last packet, nothing
+        // older than a second before the kill may be missing.
         EXPECT_GE(contents.packets.back().micros, Micros(killed - 1s))
             << "more than the last second before the kill is missing";
 

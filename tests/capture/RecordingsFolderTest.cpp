@@ -1,8 +1,13 @@
 #include "capture/RecordingsFolder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -72,6 +77,24 @@ TEST(RecordingsFolder, OnlyFilesNamedAsRecordingsAreRecordings) {
           "COM 1_2024-03-05_14-07-09.pcapng", "COM1_2024-03-05 14-07-09.pcapng"}) {
         EXPECT_FALSE(RecordingsFolder::IsRecordingName(name)) << name;
     }
+}
+
+TEST(RecordingsFolder, LeftoverHeadersGoOnlyWhenOld) {
+    char pattern[] = "/tmp/velmora-folder-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = pattern;
+    for (const char* name : {".recording-old123", ".recording-new123", "notes"}) {
+        std::ofstream(folder / name) << "x";
+    }
+    const timespec old[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder / ".recording-old123").c_str(), old, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder / "notes").c_str(), old, 0), 0);
+    RecordingsFolder(folder.string()).RemoveLeftovers();
+    EXPECT_FALSE(std::filesystem::exists(folder / ".recording-old123"));
+    // Another process may be writing this one right now.
+    EXPECT_TRUE(std::filesystem::exists(folder / ".recording-new123"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "notes"));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
