@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -129,7 +130,8 @@ const OneHourCapture& Capture() {
     return capture;
 }
 
-// velmora-decode on the capture, its standard output to /dev/null: wall time per run.
+// velmora-decode on the capture, its standard output to /dev/null: wall time per run, and its CPU
+// time.
 void BM_DecodeToolOnOneHourCapture(benchmark::State& state) {
     const std::string& path = Capture().path();
     const bool json = state.range(0) != 0;
@@ -144,6 +146,7 @@ void BM_DecodeToolOnOneHourCapture(benchmark::State& state) {
     argv.push_back(nullptr);
     std::string zone = "TZ=UTC";
     char* environment[] = {zone.data(), nullptr};
+    double cpuSeconds = 0;
     for (auto _ : state) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -157,15 +160,21 @@ void BM_DecodeToolOnOneHourCapture(benchmark::State& state) {
         }
         posix_spawn_file_actions_destroy(&actions);
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        rusage usage{};
+        ::wait4(pid, &status, 0, &usage);
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpuSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("velmora-decode failed");
             break;
         }
     }
     state.SetItemsProcessed(state.iterations() * OneHourCapture::blocks());
+    // On a busy machine the wall time counts the waits for a core too; this does not.
+    state.counters["blocks_per_cpu_second"] =
+        static_cast<double>(state.iterations() * OneHourCapture::blocks()) / cpuSeconds;
     state.SetLabel(json ? "--json" : "readable");
 }
 BENCHMARK(BM_DecodeToolOnOneHourCapture)
