@@ -146,6 +146,17 @@ std::uint8_t Checksum(const std::uint8_t* bytes, std::size_t length) {
     return static_cast<std::uint8_t>(sum);
 }
 
+bool IsValidCommandFrame(std::span<const std::uint8_t> frame) {
+    if (frame.size() < kCommandOverhead + 1 ||
+        !std::equal(kCommandHeader.begin(), kCommandHeader.end(), frame.begin())) {
+        return false;
+    }
+    const std::uint8_t length = frame[kCommandLengthOffset];
+    const std::optional<CommandCode> code = CommandCodeFromByte(frame[kCommandCodeOffset]);
+    return code && CommandLength(*code) == length && frame.size() == length + kCommandOverhead &&
+           frame.back() == Checksum(&frame[kCommandLengthOffset], length + 1u);
+}
+
 std::string ZeroFilledNumber(double value, int decimals, std::size_t width) {
     // to_chars rounds as "%.*f" does but ignores the locale: the console runs under the
     // operator's locale, and a decimal comma must never reach the antenna.

@@ -81,6 +81,11 @@ std::size_t CommandPayloadSize(CommandCode code);
 // The low 8 bits of the sum of `length` bytes from `bytes`, starting from 0.
 std::uint8_t Checksum(const std::uint8_t* bytes, std::size_t length);
 
+// True when `frame` is one whole command as the builders below make it: the header, a CODE of the
+// table with its own LEN, LEN + 8 bytes in all, and the checksum. For reading frames back from a
+// recording.
+bool IsValidCommandFrame(std::span<const std::uint8_t> frame);
+
 // One complete outgoing frame, LEN + 8 bytes, ready for WriteToPort.
 class CommandFrame {
 public:

@@ -39,6 +39,7 @@ expected=(
     usr/share/man/man1/velmora-antsim.1.gz
     usr/share/doc/velmora/README.md usr/share/doc/velmora/copyright
     usr/share/doc/velmora/changelog.gz
+    usr/share/velmora/wireshark/velmora.lua
     etc/velmora/velmora.conf
 )
 for size in 16 22 24 32 48 64 128 256; do

@@ -11,6 +11,7 @@ VELMORA_PACKAGES=(
     xvfb xauth
     dpkg-dev file help2man librsvg2-bin lintian desktop-file-utils appstream
     clang-14 libclang-rt-14-dev llvm-14
+    tshark
 )
 
 missing=()
@@ -26,6 +27,8 @@ if ((${#missing[@]})); then
         echo "Run as root to install the missing packages, or install them first." >&2
         exit 1
     fi
+    # No package may stop to ask: wireshark-common (of tshark) asks whether users other than root
+    # may capture, and keeps its default, no.
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <regex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -234,10 +235,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FrameAssembler assembler;
     std::vector<std::uint8_t> block;  // the framing as written down: from "#", 16 bytes
+    std::vector<StatusFrame> blocks;
+    std::vector<std::uint8_t> noise;  // the bytes it drops
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t byte = data[i];
         if (!block.empty() || byte == kStatusFrameStart) {
             block.push_back(byte);
+        } else {
+            noise.push_back(byte);
         }
         const bool complete = assembler.Feed(byte);
         FUZZ_CHECK(complete == (block.size() == kStatusFrameSize), "a block cut at the wrong byte");
@@ -250,6 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(std::equal(block.begin(), block.end(), frame.begin()),
                    "a block with other bytes");
         block.clear();
+        blocks.push_back(frame);
 
         std::uint8_t sum = 0;
         for (std::size_t k = 0; k < kStatusChecksumOffset; ++k) {
@@ -263,5 +269,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             DecodeChecked(frame, noNames, english);
         }
     }
+
+    // Fed in pieces (of a size the input's first byte chooses), the framing cuts the same blocks
+    // and tells exactly the bytes it drops.
+    const std::size_t piece = size == 0 ? 1 : 1 + data[0] % 32;
+    FrameAssembler pieces;
+    std::vector<StatusFrame> piecesBlocks;
+    std::vector<std::uint8_t> piecesNoise;
+    for (std::size_t at = 0; at < size; at += piece) {
+        const std::span<const std::uint8_t> bytes(data + at, std::min(piece, size - at));
+        const std::size_t taken = pieces.Feed(
+            bytes, [&](const StatusFrame& frame) { piecesBlocks.push_back(frame); },
+            [&](std::span<const std::uint8_t> run) {
+                FUZZ_CHECK(!run.empty() && run.data() >= bytes.data() &&
+                               run.data() + run.size() <= bytes.data() + bytes.size(),
+                           "a run of noise outside the piece fed");
+                piecesNoise.insert(piecesNoise.end(), run.begin(), run.end());
+            });
+        FUZZ_CHECK(taken == bytes.size(), "a piece not taken whole");
+    }
+    FUZZ_CHECK(piecesBlocks == blocks, "pieces cut other blocks than single bytes");
+    FUZZ_CHECK(piecesNoise == noise, "the dropped bytes told are not those dropped");
+    FUZZ_CHECK(pieces.position() == assembler.position(), "pieces end elsewhere in a block");
     return 0;
 }

@@ -1,29 +1,19 @@
 // Runs the built velmora-decode on byte streams made here and compares its output exactly.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "protocol/StatusFrame.h"
 #include "resources/Version.h"
-#include "tests/decode/SpawnDecodeTool.h"
-
-extern char** environ;
+#include "tests/decode/DecodeToolFixture.h"
 
 namespace velmora {
 namespace {
 
 using namespace std::string_literals;
-using testing::SpawnDecodeTool;
+using testing::RunResult;
+using testing::ToolTest;
 
 std::string Bytes(const StatusFrame& frame) {
     return std::string(frame.begin(), frame.end());
@@ -32,71 +22,6 @@ std::string Bytes(const StatusFrame& frame) {
 std::string Frame(std::uint8_t type, const std::string& data) {
     return Bytes(BuildStatusFrame(type, data));
 }
-
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// A scratch directory of the test, removed with it.
-class ToolTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/velmora-decode-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-    std::string WriteFile(const std::string& name, const std::string& bytes) {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    // Runs the tool with `arguments`, `input` on standard input, and `lang` as the only locale
-    // variable ("C": the default language is English).
-    // The tool runs in `workingDirectory` when one is given.
-    RunResult Run(const std::vector<std::string>& arguments, const std::string& input = "",
-                  const std::string& lang = "C", const std::string& workingDirectory = "") {
-        const std::string in = WriteFile("stdin", input);
-        const std::string out = dir_ + "/stdout";
-        const std::string err = dir_ + "/stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        if (!workingDirectory.empty()) {
-            posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-        }
-        RunResult result;
-        const pid_t pid =
-            SpawnDecodeTool(arguments, {"PATH=/usr/bin:/bin", "LANG=" + lang}, actions);
-        posix_spawn_file_actions_destroy(&actions);
-        if (pid < 0) {
-            return result;
-        }
-        int status = 0;
-        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = ReadFile(out);
-        result.err = ReadFile(err);
-        return result;
-    }
-
-    std::string dir_;
-};
 
 // Several report types, invalid blocks and noise, in the order of the expected lines below.
 std::string MixedStream() {

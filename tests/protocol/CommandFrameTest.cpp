@@ -131,6 +131,29 @@ TEST(CommandFrame, LengthAndChecksumHoldForEveryCode) {
     }
 }
 
+TEST(CommandFrame, ValidFramesAreThoseTheBuildersMake) {
+    for (const CommandFrame& frame : OneFramePerCode()) {
+        SCOPED_TRACE(CommandCodeName(static_cast<CommandCode>(frame.data()[7])));
+        EXPECT_TRUE(IsValidCommandFrame(frame.bytes()));
+        const std::vector<std::uint8_t> bytes(frame.bytes().begin(), frame.bytes().end());
+        // Each byte changed, one byte more or less: not a valid frame any more.
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            std::vector<std::uint8_t> changed = bytes;
+            ++changed[i];
+            EXPECT_FALSE(IsValidCommandFrame(changed)) << "byte " << i;
+        }
+        std::vector<std::uint8_t> longer = bytes;
+        longer.push_back(0);
+        EXPECT_FALSE(IsValidCommandFrame(longer));
+        EXPECT_FALSE(IsValidCommandFrame(std::span(bytes).first(bytes.size() - 1)));
+    }
+    // Code 0x96 with a fitting LEN and checksum is still no command.
+    const std::vector<std::uint8_t> unknown = {'$', 't',  'a',  'v',  'i',
+                                               'x', 0x02, 0x96, 0xAA, 0x42};
+    EXPECT_FALSE(IsValidCommandFrame(unknown));
+    EXPECT_FALSE(IsValidCommandFrame({}));
+}
+
 TEST(CommandFrame, CodeTable) {
     EXPECT_EQ(CommandCodeFromByte(0x96), std::nullopt);
     EXPECT_EQ(CommandCodeFromByte(0x80), std::nullopt);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,81 @@ TEST(FrameAssembler, StrayHashCostsTheFrameItCuts) {
     EXPECT_EQ(delivered, 3);
     EXPECT_EQ(assembler.position(), 0);
     EXPECT_EQ(valid, (std::vector<StatusFrame>{b, b}));
+}
+
+// What the byte-at-a-time framing makes of a stream: the blocks in order, and the dropped bytes.
+struct Framed {
+    std::vector<StatusFrame> blocks;
+    std::string noise;
+    // Block and noise events in order: 'B' for a block, 'n' for a run of noise.
+    std::string order;
+};
+
+TEST(FrameAssembler, FeedingPiecesTellsTheDroppedBytesAndMatchesByteByByte) {
+    const StatusFrame a = BuildStatusFrame(19, "  12.5");
+    const StatusFrame b = BuildStatusFrame(13, "10#0.000");
+    // Noise at the start, between blocks, a stray "#" that swallows most of a frame, and a block
+    // left incomplete at the end.
+    const std::string stream = "\r\nxx" + Bytes(a) + "zz" + Bytes(b) + "#" + Bytes(a) + "q" +
+                               Bytes(b) + Bytes(a).substr(0, 7);
+
+    Framed expected;
+    FrameAssembler byByte;
+    for (const char c : stream) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        const int before = byByte.position();
+        if (byByte.Feed(byte)) {
+            expected.blocks.push_back(byByte.block());
+        } else if (before == 0 && byByte.position() == 0) {
+            expected.noise += c;
+        }
+    }
+
+    for (std::size_t piece = 1; piece <= stream.size(); ++piece) {
+        SCOPED_TRACE(piece);
+        FrameAssembler assembler;
+        Framed got;
+        std::size_t taken = 0;
+        for (std::size_t at = 0; at < stream.size(); at += piece) {
+            const std::string part = stream.substr(at, piece);
+            taken += assembler.Feed(
+                std::span(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()),
+                [&got](const StatusFrame& block) {
+                    got.blocks.push_back(block);
+                    got.order += 'B';
+                },
+                [&got](std::span<const std::uint8_t> run) {
+                    EXPECT_FALSE(run.empty());
+                    got.noise.append(run.begin(), run.end());
+                    got.order += 'n';
+                });
+        }
+        EXPECT_EQ(taken, stream.size());
+        EXPECT_EQ(got.blocks, expected.blocks);
+        EXPECT_EQ(got.noise, expected.noise);
+        EXPECT_EQ(assembler.position(), byByte.position());
+        if (piece == stream.size()) {
+            // One piece: each run of noise is told once, between the blocks it lies between.
+            EXPECT_EQ(got.order, "nBnBBnB");
+        }
+    }
+}
+
+TEST(FrameAssembler, FeedingPiecesStopsAfterABlockWhenAsked) {
+    const std::string stream =
+        "x" + Bytes(BuildStatusFrame(19, "  12.5")) + Bytes(BuildStatusFrame(20, "  45.0"));
+    const auto bytes =
+        std::span(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size());
+    FrameAssembler assembler;
+    int blocks = 0;
+    const auto once = [&blocks](const StatusFrame&) {
+        ++blocks;
+        return false;
+    };
+    EXPECT_EQ(assembler.Feed(bytes, once), 17u);
+    EXPECT_EQ(assembler.Feed(bytes.subspan(17), once), 16u);
+    EXPECT_EQ(blocks, 2);
+    EXPECT_EQ(assembler.block()[kReportTypeOffset], 20);
 }
 
 }  // namespace

@@ -87,10 +87,13 @@ ToolCommandLine::Page DecodePage() {
             "Decodes antenna controller status frames the way the Velmora console does and\n"
             "prints what the console would show. Reads the FILEs one after the other as one\n"
             "byte stream, or standard input when there are none (or for \"-\"); with --port it\n"
-            "monitors a live serial port instead.\n",
+            "monitors a live serial port instead.\n"
+            "A FILE that is a pcap or pcapng capture of link type 250 (RTAC serial), as the\n"
+            "console records its sessions, is decoded on its own: the received data with\n"
+            "each block's recorded time, the command frames sent and the status changes.\n",
         .exitCodes = {{"0", "the end of the input or of the monitoring"},
                       {"1", "the port cannot be opened"},
-                      {"2", "a wrong command line or an unreadable file"}},
+                      {"2", "a wrong command line, an unreadable file or a\ndamaged capture"}},
         .environment = {{"LC_ALL, LC_MESSAGES, LANG",
                          "the first one set chooses the default language:\n"
                          "Chinese for zh_CN, English for every other"},
@@ -120,7 +123,8 @@ CommandLineResult ParseDecodeOptions(std::span<const char* const> arguments,
                       [](const std::string& value) { return value == "en" || value == "zh"; }));
     app.add_option_function<std::string>(
            "--clock", [&options](const std::string& value) { options.clock = value; },
-           "time stamp of every line\n(default: local time at decoding)")
+           "time stamp of every line\n(default: local time at decoding, or the\nrecorded time of a "
+           "capture)")
         ->type_name("\"YYYY-MM-DD HH:MM:SS\"")
         ->check(Takes("--clock", "a time stamp \"YYYY-MM-DD HH:MM:SS\"", IsTimeStamp));
     app.add_option("--name", options.satelliteNames,
@@ -132,7 +136,9 @@ CommandLineResult ParseDecodeOptions(std::span<const char* const> arguments,
            "take the satellite names from a satinfo.ini\nfile (default without --name: "
            "./satinfo.ini\nwhen it exists)")
         ->type_name("PATH");
-    app.add_flag("--json", options.json, "one JSON object a line per received\n16-byte block");
+    app.add_flag("--json", options.json,
+                 "one JSON object a line per received\n16-byte block (and per frame sent "
+                 "and\nstatus change of a capture)");
     app.add_option_function<std::string>(
            "--port", [&options](const std::string& value) { options.port = ComPortNumber(value); },
            "live monitor: open the port as the console\ndoes and print every block until "

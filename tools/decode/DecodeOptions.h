@@ -11,7 +11,7 @@
 namespace velmora {
 
 // What velmora-decode was asked to do. Every mode shares the printing options; the input fields
-// say where the bytes come from (today: files or standard input).
+// say where the bytes come from: files (byte streams or captures), standard input, or a port.
 struct DecodeOptions {
     Language language = Language::English;
     // A fixed time stamp "YYYY-MM-DD HH:MM:SS" for every line; nothing means local time at

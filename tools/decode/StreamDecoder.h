@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "capture/CaptureReader.h"
 #include "protocol/FrameAssembler.h"
 #include "tools/decode/BlockPrinter.h"
 
@@ -16,6 +17,11 @@ public:
     explicit StreamDecoder(BlockPrinter& printer) : printer_(printer) {}
 
     void Feed(std::span<const std::uint8_t> bytes);
+
+    // Decodes a capture: its received data through a framing of its own, each block with its
+    // recorded time, the frames sent and the status changes in between. Stops at the end of the
+    // capture or at the reader's error. Returns the bytes of a block begun but not completed.
+    int FeedCapture(CaptureReader& reader);
 
     // Bytes of a block begun but not yet complete: 0 to 15.
     int pendingBytes() const { return assembler_.position(); }

@@ -1,9 +1,12 @@
-// velmora-decode: prints what the console would show for a recorded byte stream of the antenna
-// controller, or live for the blocks arriving at a serial port (--port). Exit status: 0 at the end
-// of the input or of the monitoring, 1 when the port cannot be opened, 2 for a wrong command line
-// or an unreadable input.
+// velmora-decode: prints what the console would show for a recorded byte stream or a capture of
+// the antenna controller's line, or live for the blocks arriving at a serial port (--port). Exit
+// status: 0 at the end of the input or of the monitoring, 1 when the port cannot be opened, 2 for a
+// wrong command line or an unreadable or damaged input.
+#include <algorithm>
 #include <iostream>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "tools/decode/BlockPrinter.h"
 #include "tools/decode/CatalogueNames.h"
@@ -14,6 +17,8 @@
 
 int main(int argc, char** argv) {
     using namespace velmora;
+    // The standard streams are the only output; they need no syncing with C stdio.
+    std::ios::sync_with_stdio(false);
     DecodeOptions options;
     const CommandLineResult parsed = ParseDecodeOptions(
         std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)),
@@ -36,14 +41,30 @@ int main(int argc, char** argv) {
     if (options.clock) {
         settings.clock = [stamp = *options.clock] { return stamp; };
     }
+    // Whoever reads a pipe or watches a port wants each block as it comes; files are read whole.
+    settings.flushEachBlock = options.port || options.inputFiles.empty() ||
+                              std::find(options.inputFiles.begin(), options.inputFiles.end(),
+                                        "-") != options.inputFiles.end();
     BlockPrinter printer(std::cout, std::move(settings));
     if (options.port) {
         return RunLiveMonitor(options, printer);
     }
     StreamDecoder decoder(printer);
-    error = ReadInputFiles(options.inputFiles, [&decoder](std::span<const std::uint8_t> bytes) {
-        decoder.Feed(bytes);
-    });
+    std::vector<std::string> notes;
+    error = ReadInputFiles(
+        options.inputFiles,
+        [&decoder](std::span<const std::uint8_t> bytes) { decoder.Feed(bytes); },
+        [&decoder, &notes](CaptureReader& reader) {
+            if (const int pending = decoder.FeedCapture(reader); pending != 0) {
+                notes.push_back("'" + reader.name() + "' ended inside a block (" +
+                                std::to_string(pending) + " of 16 bytes)");
+            }
+        },
+        notes);
+    std::cout.flush();
+    for (const std::string& note : notes) {
+        std::cerr << "velmora-decode: " << note << "\n";
+    }
     if (!error.empty()) {
         std::cerr << "velmora-decode: " << error << "\n";
         return kUsageExitCode;

@@ -1,0 +1,260 @@
+// Recordings at the full line rate of 115200 baud (720 blocks a second): velmora-decode on a
+// one-hour capture in blocks per second (the program itself, its output thrown away), the reader
+// and the framing alone, and what recording costs the process at that rate.
+//
+// The capture is written once per run to $TMPDIR (default /tmp), about 160 MB, and removed at the
+// end. VELMORA_BENCH_SECONDS sets how long the recorder runs at the line rate (default 20).
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/CaptureBlockSource.h"
+#include "capture/CaptureReader.h"
+#include "capture/PcapngWriter.h"
+#include "capture/Recorder.h"
+#include "protocol/CommandFrame.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr long kBlocksPerSecond = 720;
+constexpr long kCaptureSeconds = 3600;
+
+std::string TemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// What a controller sends while it tracks, as the protocol benchmark has it: ten reports a round,
+// some noise and a corrupted frame every tenth round; a command every ten seconds.
+class OneHourCapture {
+public:
+    OneHourCapture() : path_(TemporaryFolder() + "/velmora-capture-bench.pcapng") {
+        std::FILE* file = std::fopen(path_.c_str(), "wb");
+        if (file == nullptr) {
+            std::perror(path_.c_str());
+            std::exit(1);
+        }
+        std::vector<std::uint8_t> out;
+        AppendPcapngSection(out, "velmora bench");
+        AppendPcapngInterface(out, "COM1", "COM1 on /dev/ttyUSB0, 115200 8N1");
+        const CaptureTime start = CaptureTime(std::chrono::seconds(1709618829));
+        const CommandFrame stop = BuildSimpleCommand(CommandCode::Stop);
+        for (long block = 0; block < kBlocksPerSecond * kCaptureSeconds; ++block) {
+            const CaptureTime at =
+                start + std::chrono::microseconds(block * 1000000 / kBlocksPerSecond);
+            const long round = block / 10;
+            StatusFrame frame;
+            switch (block % 10) {
+                case 0:
+                    frame = BuildStatusFrame(19, " " + std::to_string(100 + round % 50) + ".5");
+                    break;
+                case 1:
+                    frame = BuildStatusFrame(20, "  45.20");
+                    break;
+                case 2:
+                    frame = BuildStatusFrame(21, "  -3.10");
+                    break;
+                case 3:
+                    frame = BuildStatusFrame(22, "  " + std::to_string(round % 10) + ".15");
+                    break;
+                case 4:
+                    frame = BuildStatusFrame(23, round % 7 == 0 ? "\x02" : "\x03");
+                    break;
+                case 5:
+                    frame = BuildStatusFrame(
+                        41, std::string("\x00", 1) + static_cast<char>(round % 34));
+                    break;
+                case 6:
+                    frame = BuildStatusFrame(10, std::string(1, static_cast<char>(round % 4)));
+                    break;
+                case 7:
+                    frame = BuildStatusFrame(11, "E105.50");
+                    break;
+                case 8:
+                    frame = BuildStatusFrame(round % 2 == 0 ? 24 : 26,
+                                             round % 5 == 0 ? "\x01" : std::string("\x00", 1));
+                    break;
+                default:
+                    frame = BuildStatusFrame(39, round % 3 == 0 ? "\x10"
+                                                                  "045"
+                                                                : "\x03");
+                    if (round % 10 == 0) {
+                        frame[kStatusChecksumOffset] ^= 0x01;
+                        const std::string noise = "\r\n\xff\x7f";
+                        AppendPcapngPacket(
+                            out, at, RtacEvent::DataReceived, kLineRts,
+                            {reinterpret_cast<const std::uint8_t*>(noise.data()), noise.size()});
+                    }
+            }
+            AppendPcapngPacket(out, at, RtacEvent::DataReceived, kLineRts, frame);
+            if (block % (10 * kBlocksPerSecond) == 0) {
+                AppendPcapngPacket(out, at, RtacEvent::DataSent, kLineRts, stop.bytes());
+            }
+            if (out.size() > (1 << 20)) {
+                std::fwrite(out.data(), 1, out.size(), file);
+                out.clear();
+            }
+        }
+        std::fwrite(out.data(), 1, out.size(), file);
+        std::fclose(file);
+    }
+    ~OneHourCapture() { std::remove(path_.c_str()); }
+
+    const std::string& path() const { return path_; }
+    static constexpr long blocks() { return kBlocksPerSecond * kCaptureSeconds; }
+
+private:
+    std::string path_;
+};
+
+const OneHourCapture& Capture() {
+    static const OneHourCapture capture;
+    return capture;
+}
+
+// velmora-decode on the capture, its standard output to /dev/null: wall time per run, and its CPU
+// time.
+void BM_DecodeToolOnOneHourCapture(benchmark::State& state) {
+    const std::string& path = Capture().path();
+    const bool json = state.range(0) != 0;
+    std::vector<std::string> arguments = {VELMORA_DECODE_PATH, "--lang", "en", path};
+    if (json) {
+        arguments.insert(arguments.begin() + 1, "--json");
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    std::string zone = "TZ=UTC";
+    char* environment[] = {zone.data(), nullptr};
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = -1;
+        if (posix_spawn(&pid, VELMORA_DECODE_PATH, &actions, nullptr, argv.data(), environment) !=
+            0) {
+            state.SkipWithError("cannot start velmora-decode");
+            break;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        rusage usage{};
+        ::wait4(pid, &status, 0, &usage);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpuSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("velmora-decode failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * OneHourCapture::blocks());
+    // On a busy machine the wall time counts the waits for a core too; this does not.
+    state.counters["blocks_per_cpu_second"] =
+        static_cast<double>(state.iterations() * OneHourCapture::blocks()) / cpuSeconds;
+    state.SetLabel(json ? "--json" : "readable");
+}
+BENCHMARK(BM_DecodeToolOnOneHourCapture)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The reader and the framing alone over the same file: blocks per second.
+void BM_ReadOneHourCapture(benchmark::State& state) {
+    const std::string& path = Capture().path();
+    long blocks = 0;
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        CaptureReader reader(path, [fd](std::span<std::uint8_t> buffer) -> std::ptrdiff_t {
+            const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+            return count < 0 ? -errno : count;
+        });
+        CaptureBlockSource source(reader);
+        CapturedEvent event;
+        while (source.Next(event)) {
+            blocks += event.kind == CapturedEvent::Kind::Block ? 1 : 0;
+            benchmark::DoNotOptimize(event.block);
+        }
+        ::close(fd);
+    }
+    state.SetItemsProcessed(blocks);
+}
+BENCHMARK(BM_ReadOneHourCapture)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Blocks at the line rate, one every 1/720 s, for `seconds`, to the recorder or to nothing: the
+// process's CPU seconds.
+double FeedAtLineRate(Recorder* recorder, long seconds) {
+    const StatusFrame block = BuildStatusFrame(19, "  12.5");
+    const double cpu = ProcessCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < seconds * kBlocksPerSecond; ++i) {
+        std::this_thread::sleep_until(start +
+                                      std::chrono::microseconds(i * 1000000 / kBlocksPerSecond));
+        if (recorder != nullptr) {
+            recorder->BlockReceived(LinkClock::now(), block);
+        }
+    }
+    return ProcessCpuSeconds() - cpu;
+}
+
+// What recording costs: the process's CPU with the recorder on and off, in one run, as a share of
+// one core at 720 blocks a second (its writer thread and its disk writes included).
+void BM_RecorderAtLineRate(benchmark::State& state) {
+    const char* text = std::getenv("VELMORA_BENCH_SECONDS");
+    const long seconds = text != nullptr && *text != '\0' ? std::atol(text) : 20;
+    const fs::path folder = TemporaryFolder() + "/velmora-recorder-bench";
+    for (auto _ : state) {
+        const double off = FeedAtLineRate(nullptr, seconds);
+        double on = 0;
+        {
+            RecorderSettings settings;
+            settings.folder = folder.string();
+            settings.application = "velmora bench";
+            Recorder recorder(settings, [&state](const RecordingFailure& failure) {
+                state.SkipWithError(failure.Text().c_str());
+            });
+            recorder.LinkOpened(LinkClock::now(), {"COM1", "/dev/ttyUSB0", "115200 8N1", kLineRts});
+            on = FeedAtLineRate(&recorder, seconds);
+            recorder.LinkChanged(LinkClock::now(), LinkChange::Closed);
+        }
+        state.counters["core_percent_off"] = 100.0 * off / static_cast<double>(seconds);
+        state.counters["core_percent_on"] = 100.0 * on / static_cast<double>(seconds);
+        state.counters["recording_points"] = 100.0 * (on - off) / static_cast<double>(seconds);
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_RecorderAtLineRate)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+}  // namespace velmora
