@@ -173,7 +173,7 @@ TEST(StringTableTest, ContiguousRangesAreComplete) {
     // where only the number between the inclinometer's pitch and the beacon fault has no text.
     for (const Range range :
          {Range{str::kStateIdle, str::kStateIndirectPolarization},
-          Range{str::kAutoPointReceived, str::kCompassDisabled},
+          Range{str::kAutoSearchReceived, str::kCompassDisabled},
           Range{str::kStatusTab, str::kDisableCompass}, Range{str::kProduct, str::kExit},
           Range{str::kErrorCaption, str::kInclinometerPitch},
           Range{str::kBeaconSettingFailed, str::kConfirmCalibration}}) {
