@@ -10,13 +10,13 @@ class About;
 
 namespace velmora {
 
-// The About page: product title and version (1162), maker (1163), picture and contact lines. It
+// The About page: product title and version, maker, picture and contact lines. It
 // has no buttons and sends nothing. GUI thread only.
 class About : public QWidget {
     Q_OBJECT
 
 public:
-    // Replaces the template texts of 1162 and 1163 with the loaded language's strings.
+    // Replaces the template texts of the title and the maker with the loaded language's strings.
     explicit About(QWidget* parent = nullptr);
     ~About() override;
 

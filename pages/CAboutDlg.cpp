@@ -5,6 +5,7 @@
 
 #include "pages/About.h"
 #include "pages/PageSupport.h"
+#include "resources/StringIds.h"
 #include "ui_About.h"
 
 namespace velmora {
@@ -12,7 +13,7 @@ namespace {
 
 // "关于 Velmora(&A)..." without its mnemonic and ellipsis, as a window title.
 QString AboutTitle() {
-    QString title = LoadedText(101);
+    QString title = LoadedText(str::kAboutVelmora);
     title.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
     title.remove(u'&');
     title.remove(QStringLiteral("..."));

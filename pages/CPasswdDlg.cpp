@@ -11,22 +11,14 @@
 #include "pages/MessageBoxes.h"
 #include "pages/PageHost.h"
 #include "pages/PageSupport.h"
+#include "resources/StringIds.h"
 #include "ui_CPasswdDlg.h"
 
 namespace velmora {
-namespace {
-
-constexpr int kStringPasswordError = 3074;
-constexpr int kStringErrorCaption = 3002;
-constexpr int kStringInformationCaption = 3003;
-constexpr int kStringNoPasswordSet = 5100;
-
-}  // namespace
-
 CPasswdDlg::CPasswdDlg(PageHost& host, QWidget* parent)
     : QDialog(parent), host_(host), ui_(std::make_unique<Ui::CPasswdDlg>()) {
     ui_->setupUi(this);
-    SetCaptions(this, {1164, 1158, 1159});
+    SetCaptions(this, {str::kPasswordPrompt, str::kPasswordOk, str::kPasswordCancel});
     SetAccessibleNames(this);
     connect(ui_->okButton, &QPushButton::clicked, this, &CPasswdDlg::OnOK);
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -49,12 +41,12 @@ void CPasswdDlg::OnOK() {
             accept();
             return;
         case PasswordVerdict::NotSet:
-            ShowMessage(this, kStringNoPasswordSet, kStringErrorCaption, MessageIcon::Error);
+            ShowMessage(this, str::kNoMaintenancePassword, str::kErrorCaption, MessageIcon::Error);
             return;
         case PasswordVerdict::Refused:
             break;
     }
-    ShowError(this, kStringPasswordError);
+    ShowError(this, str::kPasswordError);
 }
 
 void CPasswdDlg::done(int result) {
@@ -76,7 +68,7 @@ void CPasswdDlg::showEvent(QShowEvent* event) {
 
 void CPasswdDlg::ExplainIfNotSet() {
     if (isVisible() && !host_.MaintenancePasswordSet()) {
-        ShowMessage(this, kStringNoPasswordSet, kStringInformationCaption,
+        ShowMessage(this, str::kNoMaintenancePassword, str::kInformationCaption,
                     MessageIcon::Information);
     }
 }

@@ -18,9 +18,10 @@ class PageHost;
 // with an empty, masked field, and the typed text is cleared again whenever the dialog closes.
 // The right password (surrounding white space ignored, case counting) asks the main window for
 // the calibration dialog and closes this one; the main window opens it only after this dialog's
-// own handling is over. A wrong one shows 3074 and keeps the dialog open with its text. When no
-// password is configured on this computer the dialog says so, and how an administrator sets one,
-// as soon as it opens and again at OK, instead of refusing every word. GUI thread only.
+// own handling is over. A wrong one shows str::kPasswordError and keeps the dialog open with its
+// text. When no password is configured on this computer the dialog says so, and how an
+// administrator sets one, as soon as it opens and again at OK, instead of refusing every word. GUI
+// thread only.
 class CPasswdDlg : public QDialog {
     Q_OBJECT
 
@@ -28,7 +29,7 @@ public:
     explicit CPasswdDlg(PageHost& host, QWidget* parent = nullptr);
     ~CPasswdDlg() override;
 
-    // Button 1158 and the Enter key.
+    // The OK button and the Enter key.
     void OnOK();
 
     // Every way of closing (OK, Cancel, Escape, the window's close button) ends here.

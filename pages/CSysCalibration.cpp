@@ -6,22 +6,17 @@
 #include "pages/PageHost.h"
 #include "pages/PageSupport.h"
 #include "protocol/LeadingNumber.h"
+#include "resources/StringIds.h"
 #include "ui_CSysCalibration.h"
 
 namespace velmora {
-namespace {
-
-constexpr int kStringWarningCaption = 3004;
-constexpr int kStringInvalidAngle = 3075;
-constexpr int kStringConfirmChange = 3076;
-
-}  // namespace
-
 CSysCalibration::CSysCalibration(PageHost& host, QWidget* parent)
     : QDialog(parent), host_(host), ui_(std::make_unique<Ui::CSysCalibration>()) {
     ui_->setupUi(this);
     ui_->azimuthRadio->setChecked(true);
-    SetCaptions(this, {1165, 1005, 1006, 1007, 1166, 1167, 1168});
+    SetCaptions(this, {str::kCalibrationAxis, str::kCalibrationAzimuth, str::kCalibrationElevation,
+                       str::kCalibrationPolarization, str::kCalibrationAngle, str::kCalibrationOk,
+                       str::kCalibrationCancel});
     SetAccessibleNames(this);
     connect(ui_->okButton, &QPushButton::clicked, this, &CSysCalibration::OnOK);
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -51,16 +46,16 @@ void CSysCalibration::OnOK() {
     // The range test is on the typed value; the frame rounds it to two decimals.
     const double angle = LeadingNumber(ui_->angleField->text().trimmed().toStdString());
     if (!(angle >= kMinimumAngle && angle <= kMaximumAngle)) {
-        ShowError(this, kStringInvalidAngle);
+        ShowError(this, str::kInvalidCompensationAngle);
         return;
     }
-    if (ShowMessage(this, kStringConfirmChange, kStringWarningCaption, MessageIcon::Warning,
+    if (ShowMessage(this, str::kConfirmCalibration, str::kWarningCaption, MessageIcon::Warning,
                     MessageButtons::OkCancel) != MessageAnswer::Ok) {
         reject();
         return;
     }
-    // The port may have closed (a device lost) while the warning was open: then 3005, nothing is
-    // sent and the dialog stays.
+    // The port may have closed (a device lost) while the warning was open: then the open-port
+    // error, nothing is sent and the dialog stays.
     if (!host_.SendCommand(BuildCompensation(SelectedAxis(), angle), this)) {
         return;
     }

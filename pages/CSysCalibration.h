@@ -28,9 +28,10 @@ public:
     explicit CSysCalibration(PageHost& host, QWidget* parent = nullptr);
     ~CSysCalibration() override;
 
-    // Button 1167 and the Enter key: 3005 while the port is closed, 3075 for an angle outside
-    // 0.01 to 90 (the dialog stays open); otherwise the warning 3076, and with OK the command of
-    // the selected axis. Either answer closes the dialog.
+    // The OK button and the Enter key: str::kOpenPortFirst while the port is closed,
+    // str::kInvalidCompensationAngle for an angle outside 0.01 to 90 (the dialog stays open);
+    // otherwise the warning str::kConfirmCalibration, and with OK the command of the selected axis.
+    // Either answer closes the dialog.
     void OnOK();
 
 protected:

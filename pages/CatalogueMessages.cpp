@@ -4,6 +4,7 @@
 
 #include "catalogue/SatelliteCatalogue.h"
 #include "pages/PageSupport.h"
+#include "resources/StringIds.h"
 #include "serial/ErrorReport.h"
 
 namespace velmora {
@@ -16,9 +17,14 @@ struct Refusal {
 
 // Every code by which the catalogue refuses input it could not store faithfully.
 constexpr Refusal kRefusals[] = {
-    {kRefusedEmpty, 5210},     {kRefusedLineBreak, 5211},       {kRefusedBracketInName, 5212},
-    {kRefusedKeySyntax, 5213}, {kRefusedBlanks, 5214},          {kRefusedNotGbk, 5215},
-    {kRefusedTooLong, 5216},   {kRefusedUndecodableName, 5217},
+    {kRefusedEmpty, str::kNameEmpty},
+    {kRefusedLineBreak, str::kLineBreakInText},
+    {kRefusedBracketInName, str::kBracketInName},
+    {kRefusedKeySyntax, str::kKeyNotStorable},
+    {kRefusedBlanks, str::kBlankAtNameEnds},
+    {kRefusedNotGbk, str::kNotGbkCharacter},
+    {kRefusedTooLong, str::kNameTooLong},
+    {kRefusedUndecodableName, str::kUndecodableName},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "pages/PageSupport.h"
+#include "resources/StringIds.h"
 
 namespace velmora {
 namespace {
@@ -54,15 +55,15 @@ MessageAnswer ShowMessageText(QWidget* parent, const QString& text, const QStrin
 }
 
 void ShowError(QWidget* parent, int textId) {
-    ShowMessage(parent, textId, 3002, MessageIcon::Error);
+    ShowMessage(parent, textId, str::kErrorCaption, MessageIcon::Error);
 }
 
 void ShowInformation(QWidget* parent, int textId) {
-    ShowMessage(parent, textId, 3003, MessageIcon::Information);
+    ShowMessage(parent, textId, str::kInformationCaption, MessageIcon::Information);
 }
 
 void ShowWarning(QWidget* parent, int textId) {
-    ShowMessage(parent, textId, 3004, MessageIcon::Warning);
+    ShowMessage(parent, textId, str::kWarningCaption, MessageIcon::Warning);
 }
 
 void SetMessageInterceptor(MessageInterceptor interceptor) {

@@ -33,8 +33,9 @@ MessageAnswer ShowMessageText(QWidget* parent, const QString& text, const QStrin
                               MessageIcon icon, MessageButtons buttons = MessageButtons::Ok,
                               int textId = 0);
 
-// The conventions of the console: refusals and errors (caption 3002, error icon), successes and
-// notices (3003, information icon), warnings (3004, warning icon). All with a single OK button.
+// The conventions of the console: refusals and errors (caption str::kErrorCaption, error icon),
+// successes and notices (str::kInformationCaption, information icon), warnings
+// (str::kWarningCaption, warning icon). All with a single OK button.
 void ShowError(QWidget* parent, int textId);
 void ShowInformation(QWidget* parent, int textId);
 void ShowWarning(QWidget* parent, int textId);

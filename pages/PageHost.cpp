@@ -2,19 +2,14 @@
 
 #include "pages/MessageBoxes.h"
 #include "protocol/CommandFrame.h"
+#include "resources/StringIds.h"
 
 namespace velmora {
-namespace {
-
-constexpr int kStringOpenPortFirst = 3005;
-
-}  // namespace
-
 bool PageHost::RequireOpenLink(QWidget* messageOwner) {
     if (IsLinkOpen()) {
         return true;
     }
-    ShowError(messageOwner, kStringOpenPortFirst);
+    ShowError(messageOwner, str::kOpenPortFirst);
     return false;
 }
 

@@ -34,15 +34,16 @@ class PageHost {
 public:
     virtual ~PageHost() = default;
 
-    // Before every command: true when the link is open; otherwise shows error 3005 ("open the port
-    // first") over `messageOwner` and returns false, and the caller sends nothing.
+    // Before every command: true when the link is open; otherwise shows the error
+    // str::kOpenPortFirst ("open the port first") over `messageOwner` and returns false, and the
+    // caller sends nothing.
     bool RequireOpenLink(QWidget* messageOwner);
 
-    // Sends `frame` to the antenna when the link is open and returns true; otherwise shows 3005
-    // over `messageOwner`, sends nothing and returns false. Returns at once: the antenna's answer,
-    // if any, comes later as a report. A page that validates its inputs first asks RequireOpenLink
-    // before it validates and still sends through here, so that a link lost meanwhile (while a
-    // message box was open) is reported instead of written to.
+    // Sends `frame` to the antenna when the link is open and returns true; otherwise shows
+    // str::kOpenPortFirst over `messageOwner`, sends nothing and returns false. Returns at once:
+    // the antenna's answer, if any, comes later as a report. A page that validates its inputs first
+    // asks RequireOpenLink before it validates and still sends through here, so that a link lost
+    // meanwhile (while a message box was open) is reported instead of written to.
     bool SendCommand(const CommandFrame& frame, QWidget* messageOwner);
 
     // Opens COM<portNumber> with the console's line at `baudRate` and starts monitoring it; a link

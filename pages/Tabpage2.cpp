@@ -19,17 +19,13 @@
 #include "protocol/CommandFrame.h"
 #include "protocol/Polarization.h"
 #include "protocol/SatelliteNames.h"
+#include "resources/StringIds.h"
 #include "ui_Tabpage2.h"
 
 namespace velmora {
 namespace {
 
 constexpr char kPositionKey[] = "satpstn";
-
-constexpr int kStringError = 3002;
-constexpr int kStringPolarizationMismatch = 3012;
-constexpr int kStringSameTarget = 3013;
-constexpr int kStringBeyondLinkNumbers = 5000;
 
 // The link carries a satellite number in one byte, so only the first 256 satellites of the
 // catalogue can be addressed without being mistaken for another one.
@@ -74,8 +70,13 @@ Tabpage2::Tabpage2(PageHost& host, QWidget* parent)
     : QWidget(parent), host_(host), ui_(std::make_unique<Ui::Tabpage2>()) {
     ui_->setupUi(this);
     ReloadLists();
-    SetCaptions(this, {1200, 1201, 1202, 1203, 1204, 1205, 1206, 1207, 1208, 1209, 1210, 1211, 1212,
-                       1213, 5401, 5402, 5403, 5404, 5405});
+    SetCaptions(this, {str::kSearchMode, str::kDirectSearch, str::kIndirectSearch,
+                       str::kSourceSatellite, str::kSourceSatelliteName, str::kSourceSatelliteOrbit,
+                       str::kSourceSatellitePolarization, str::kBeaconFrequency,
+                       str::kTargetSatellite, str::kTargetSatelliteName, str::kTargetSatelliteOrbit,
+                       str::kTargetSatellitePolarization, str::kSaveAndSearch, str::kSearchReturn,
+                       str::kLookAzimuth, str::kLookElevation, str::kPolarizationSkew,
+                       str::kBelowHorizon, str::kLookAngles});
     SetAccessibleNames(this);
 
     // The note is red and takes its room even while hidden, so the fields do not move.
@@ -232,21 +233,21 @@ void Tabpage2::OnSaveAndSearch() {
 
     if (mode == SearchMode::Indirect) {
         if (IsLinearItem(sourcePolarization) && !IsLinearItem(targetPolarization)) {
-            ShowError(this, kStringPolarizationMismatch);
+            ShowError(this, str::kPolarizationMismatch);
             return;
         }
         if (IsCircularItem(sourcePolarization) && !IsCircularItem(targetPolarization)) {
-            ShowError(this, kStringPolarizationMismatch);
+            ShowError(this, str::kPolarizationMismatch);
             return;
         }
         if (source == target && sourcePolarization == targetPolarization) {
-            ShowError(this, kStringSameTarget);
+            ShowError(this, str::kInvalidTarget);
             return;
         }
     }
     // Only the low 8 bits of a number travel, so satellite 256 would be taken for satellite 0.
     if (source >= kLinkSatelliteCount || target >= kLinkSatelliteCount) {
-        ShowError(this, kStringBeyondLinkNumbers);
+        ShowError(this, str::kBeyondLinkNumbers);
         return;
     }
 
@@ -265,7 +266,7 @@ void Tabpage2::OnSaveAndSearch() {
         // A catalogue text too short for its field (a key missing from the catalogue) would send
         // digits the operator never chose; the command is abandoned and the page stays.
         ShowMessageText(this, QString::fromLocal8Bit(std::strerror(EINVAL)),
-                        LoadedText(kStringError), MessageIcon::Error);
+                        LoadedText(str::kErrorCaption), MessageIcon::Error);
         return;
     }
     if (host_.SendCommand(*frame, this)) {

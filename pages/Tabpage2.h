@@ -34,17 +34,17 @@ public:
     // position, frequency and polarization fields keep what they showed.
     void ReloadLists();
 
-    // Selection change of the source satellite list (1214): its position, horizontal polarization
+    // Selection change of the source satellite list: its position, horizontal polarization
     // and its horizontal beacon frequency.
     void OnSourceSatelliteChange();
-    // Selection change of the source polarization list (1216): the beacon frequency of that
+    // Selection change of the source polarization list: the beacon frequency of that
     // polarization.
     void OnSourcePolarizationChange();
-    // Selection change of the target satellite list (1029): its position and horizontal
+    // Selection change of the target satellite list: its position and horizontal
     // polarization.
     void OnTargetSatelliteChange();
-    // Button 1212: validates the choices, sends SearchTarget and shows the Status page; every
-    // refusal is an error box and leaves the page as it is.
+    // The Save and search button: validates the choices, sends SearchTarget and shows the Status
+    // page; every refusal is an error box and leaves the page as it is.
     void OnSaveAndSearch();
 
     // The host's known position changed: the look angles are computed again.

@@ -3,14 +3,11 @@
 #include "pages/MessageBoxes.h"
 #include "pages/PageHost.h"
 #include "pages/PageSupport.h"
+#include "resources/StringIds.h"
 #include "ui_Tabpage3.h"
 
 namespace velmora {
 namespace {
-
-constexpr int kStringDeltaAngle = 1308;
-constexpr int kStringSelectElevation = 3014;
-constexpr int kStringSelectAzimuthOrPolarization = 3015;
 
 // At slider positions that are multiples of this the step shown, and therefore sent, is the next
 // tenth of a degree (3.9 at 38); the controller has always been commanded with these steps.
@@ -39,10 +36,13 @@ Tabpage3::Tabpage3(PageHost& host, QWidget* parent)
         button->setAutoRepeat(false);
     }
 
-    SetCaptions(this, {1300, 1301, 1302, 1303, 1304, 1305, 1306, 1307, 1308, 1309, 1310, 1311, 1312,
-                       1313, 1314});
+    SetCaptions(this,
+                {str::kControlAxis, str::kAzimuthAxis, str::kElevationAxis, str::kPolarizationAxis,
+                 str::kManualAzimuth, str::kManualElevation, str::kManualPolarization,
+                 str::kManualSignalLevel, str::kDeltaAngle, str::kClockwise, str::kAntiClockwise,
+                 str::kElevationUp, str::kElevationDown, str::kManualStop, str::kManualReturn});
     // The slider is the buddy of the step caption; the field beside it shows the same angle.
-    ui_->stepField->setAccessibleName(LoadedText(kStringDeltaAngle).trimmed() +
+    ui_->stepField->setAccessibleName(LoadedText(str::kDeltaAngle).trimmed() +
                                       QStringLiteral(" (°)"));
     SetAccessibleNames(this);
 
@@ -128,7 +128,7 @@ void Tabpage3::MoveAzimuthOrPolarization(CommandCode azimuthCode, CommandCode po
         // Not reachable through the page, which disables these buttons on the elevation axis; the
         // clockwise button answers as anti-clockwise does, so that a press never passes without a
         // word.
-        ShowError(this, kStringSelectAzimuthOrPolarization);
+        ShowError(this, str::kSelectAzimuthOrPolarizationAxis);
     }
 }
 
@@ -137,7 +137,7 @@ void Tabpage3::MoveElevation(CommandCode code) {
         return;
     }
     if (!ui_->elevationRadio->isChecked()) {
-        ShowError(this, kStringSelectElevation);
+        ShowError(this, str::kSelectElevationAxis);
         return;
     }
     SendManualMove(code);

@@ -17,7 +17,7 @@ class PageHost;
 
 // The Manual control page: moves one axis at a time by a step angle of 0.1 to 20.0 degrees, one
 // frame per press, and shows the live angles and signal level that the main window writes into
-// its read-only fields 1147, 1026, 1027 and 1315. All members run on the GUI thread.
+// its read-only angle and signal fields. All members run on the GUI thread.
 class Tabpage3 : public QWidget {
     Q_OBJECT
 
@@ -26,32 +26,35 @@ public:
     explicit Tabpage3(PageHost& host, QWidget* parent = nullptr);
     ~Tabpage3() override;
 
-    // Radio buttons 1301 and 1303: enables clockwise and anti-clockwise, disables up and down.
+    // The azimuth and polarization axis buttons: enables clockwise and anti-clockwise, disables up
+    // and down.
     void OnAxisAzimuthOrPolarization();
-    // Radio button 1302: enables up and down, disables clockwise and anti-clockwise.
+    // The elevation axis button: enables up and down, disables clockwise and anti-clockwise.
     void OnAxisElevation();
-    // Any change of the slider position (dragging, keys, page clicks): field 1028 shows the step.
+    // Any change of the slider position (dragging, keys, page clicks): the step field shows the
+    // step.
     void OnStepScroll();
 
-    // Direction buttons 1309 to 1312. Each press sends at most one frame; with the port closed
+    // The direction buttons. Each press sends at most one frame; with the port closed
     // or an axis that the button does not move, an error box instead.
     void OnClockwise();
     void OnCounterClockwise();
     void OnElevationUp();
     void OnElevationDown();
-    // Button 1313: the stop command, as the Status page sends it; 3005 while the port is closed.
+    // The Stop button: the stop command, as the Status page sends it; str::kOpenPortFirst while the
+    // port is closed.
     void OnStop();
 
-    // Writes one manual move with `code` and the step angle shown in field 1028. `code` is one of
-    // AzimuthCw ... PolarizationCcw (any other code throws std::invalid_argument); the caller has
-    // checked that the port is open.
+    // Writes one manual move with `code` and the step angle shown in the step field. `code` is one
+    // of AzimuthCw ... PolarizationCcw (any other code throws std::invalid_argument); the caller
+    // has checked that the port is open.
     void SendManualMove(CommandCode code);
 
     // The step-angle text of slider position `position` (1 to 200): position / 10 with one
     // decimal, except that multiples of 38 show (position + 1) / 10 ("3.9" at 38).
     static QString StepAngleText(int position);
 
-    // Slider 1021: tenths of a degree.
+    // The step slider: tenths of a degree.
     static constexpr int kMinimumStep = 1;
     static constexpr int kMaximumStep = 200;
     static constexpr int kStepTickInterval = 20;

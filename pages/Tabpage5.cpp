@@ -15,38 +15,25 @@
 #include "pages/MessageBoxes.h"
 #include "pages/PageHost.h"
 #include "pages/PageSupport.h"
+#include "resources/StringIds.h"
 #include "serial/ErrorReport.h"
 #include "ui_Tabpage5.h"
 
 namespace velmora {
-namespace {
-
-constexpr int kSaveLogText = 5425;
-constexpr int kCopyLineText = 5426;
-constexpr int kSaveCaption = 5427;
-constexpr int kTextFilesFilter = 5428;
-constexpr int kAllFilesFilter = 5429;
-constexpr int kSaveFailedText = 5430;
-constexpr int kSavedText = 5431;
-constexpr int kErrorCaption = 3002;
-constexpr int kInformationCaption = 3003;
-
-}  // namespace
-
 Tabpage5::Tabpage5(PageHost& host, QWidget* parent)
     : QWidget(parent), host_(host), ui_(std::make_unique<Ui::Tabpage5>()) {
     ui_->setupUi(this);
-    SetCaptions(this, {1500, 1501});
-    ui_->alarmLog->setAccessibleName(LoadedText(2004));
+    SetCaptions(this, {str::kClearLog, str::kAlarmLogReturn});
+    ui_->alarmLog->setAccessibleName(LoadedText(str::kAlarmLogTab));
     SetAccessibleNames(this);
     connect(ui_->clearButton, &QPushButton::clicked, this, &Tabpage5::OnClearLog);
     connect(ui_->returnButton, &QPushButton::clicked, this, [this] { host_.ReturnToStatus(); });
 
-    saveLogAction_ = new QAction(LoadedText(kSaveLogText), this);
+    saveLogAction_ = new QAction(LoadedText(str::kSaveLog), this);
     saveLogAction_->setShortcut(QKeySequence::Save);
     saveLogAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(saveLogAction_, &QAction::triggered, this, &Tabpage5::OnSaveLog);
-    copyLineAction_ = new QAction(LoadedText(kCopyLineText), this);
+    copyLineAction_ = new QAction(LoadedText(str::kCopyLine), this);
     copyLineAction_->setShortcut(QKeySequence::Copy);
     copyLineAction_->setShortcutContext(Qt::WidgetShortcut);
     connect(copyLineAction_, &QAction::triggered, this, &Tabpage5::OnCopyLine);
@@ -72,9 +59,10 @@ void Tabpage5::OnSaveLog() {
     const QString proposed = QDir::home().filePath(
         QStringLiteral("velmora-alarm-log-%1.txt")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-    const QString path = AskSaveFileName(
-        this, kSaveCaption, proposed, {LoadedText(kTextFilesFilter), LoadedText(kAllFilesFilter)},
-        QStringLiteral("txt"));
+    const QString path =
+        AskSaveFileName(this, str::kSaveLogCaption, proposed,
+                        {LoadedText(str::kTextFilesFilter), LoadedText(str::kAllFilesFilter)},
+                        QStringLiteral("txt"));
     if (path.isEmpty()) {
         return;
     }
@@ -89,14 +77,14 @@ void Tabpage5::OnSaveLog() {
                                           std::string(bytes.constData(), bytes.size()));
     if (error != 0) {
         ShowMessageText(this,
-                        LoadedText(kSaveFailedText)
+                        LoadedText(str::kLogSaveFailed)
                             .arg(QDir::toNativeSeparators(path),
                                  QString::fromStdString(SystemErrorText(error))),
-                        LoadedText(kErrorCaption), MessageIcon::Error);
+                        LoadedText(str::kErrorCaption), MessageIcon::Error);
         return;
     }
-    ShowMessageText(this, LoadedText(kSavedText).arg(QDir::toNativeSeparators(path)),
-                    LoadedText(kInformationCaption), MessageIcon::Information);
+    ShowMessageText(this, LoadedText(str::kLogSaved).arg(QDir::toNativeSeparators(path)),
+                    LoadedText(str::kInformationCaption), MessageIcon::Information);
 }
 
 void Tabpage5::OnCopyLine() {

@@ -15,8 +15,8 @@ namespace velmora {
 class PageHost;
 class CColorListBox;
 
-// The Alarm log page: the coloured, time-stamped lines of the status reports (list 1033), a
-// Clear button (1500) and a Return button (1501) back to the Status page. The list's context
+// The Alarm log page: the coloured, time-stamped lines of the status reports, a Clear button
+// and a Return button back to the Status page. The list's context
 // menu saves the whole log to a text file (also Ctrl+S on the page) and copies the selected line
 // (also Ctrl+C in the list). GUI thread only.
 class Tabpage5 : public QWidget {
@@ -26,10 +26,10 @@ public:
     explicit Tabpage5(PageHost& host, QWidget* parent = nullptr);
     ~Tabpage5() override;
 
-    // The AlarmLog, list 1033.
+    // The AlarmLog.
     CColorListBox& AlarmLog();
 
-    // Button 1500: removes every line at once, without a question.
+    // The Clear button: removes every line at once, without a question.
     void OnClearLog();
 
     // Asks for a file and writes every line as shown, time stamps included, one line each, as

@@ -1,5 +1,7 @@
 #include "protocol/Polarization.h"
 
+#include "resources/StringIds.h"
+
 namespace velmora {
 namespace {
 
@@ -12,10 +14,10 @@ struct PolarizationInfo {
 
 // Indexed by the enumerator's value, in the order of the polarization lists.
 constexpr PolarizationInfo kPolarizations[kPolarizationCount] = {
-    {'H', "hpol", 3010, true},
-    {'V', "vpol", 3011, true},
-    {'L', "lpol", 3008, false},
-    {'R', "rpol", 3009, false},
+    {'H', "hpol", str::kHorizontalLinear, true},
+    {'V', "vpol", str::kVerticalLinear, true},
+    {'L', "lpol", str::kLeftCircular, false},
+    {'R', "rpol", str::kRightCircular, false},
 };
 
 // A value cast from outside the four list entries has no letter, key or text.

@@ -14,7 +14,7 @@ inline constexpr int kPolarizationCount = 4;
 char PolarizationLetter(Polarization polarization);
 // The catalogue key of the beacon frequency: "hpol", "vpol", "lpol", "rpol".
 const char* PolarizationKey(Polarization polarization);
-// The string id of the operator's name: 3010, 3011, 3008, 3009.
+// The string id of the operator's name: str::kHorizontalLinear ... str::kRightCircular.
 int PolarizationStringId(Polarization polarization);
 // Horizontal and vertical are linear; the two circular ones are not.
 bool IsLinear(Polarization polarization);

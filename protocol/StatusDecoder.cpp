@@ -13,19 +13,14 @@
 #include "protocol/ReportCodes.h"
 #include "protocol/WorkingState.h"
 #include "resources/GbkCodec.h"
+#include "resources/StringIds.h"
 
 namespace velmora {
 namespace {
 
-// String ids of the texts that the rules do not carry themselves.
-constexpr int kUnnamedSatellite = 3030;
-constexpr int kEast = 3016;
-constexpr int kWest = 3017;
-constexpr int kInformationCaption = 3003;
-constexpr int kOutOfRangeFirst = 3062;
-constexpr int kOutOfRangeDegrees = 3064;
-constexpr int kOutOfRangeSummary = 3065;
-constexpr int kWorkingStateBase = 4000;
+// The working-state texts follow the states' codes, one a code.
+static_assert(str::kStateIndirectPolarization == str::kStateIdle + kWorkingStateCount - 1);
+static_assert(str::kStateLocked == str::kStateIdle + static_cast<int>(WorkingState::Locked));
 
 constexpr const char* kFieldNames[] = {
     "SatelliteName",
@@ -160,11 +155,11 @@ void DecodeSatelliteNumber(Report& report, const ReportRule& rule) {
     const int index = report.SignedCode(kStatusCodeOffset);
     const bool named = index >= 0 && static_cast<std::size_t>(index) < report.names.size();
     report.sink.SetField(rule.field, named ? report.names[static_cast<std::size_t>(index)]
-                                           : report.Text(kUnnamedSatellite));
+                                           : report.Text(str::kUnnamedSatellite));
 }
 
 void DecodeOrbitPosition(Report& report, const ReportRule& rule) {
-    const int hemisphere = report.TextCharacter(kStatusCodeOffset) == 'E' ? kEast : kWest;
+    const int hemisphere = report.TextCharacter(kStatusCodeOffset) == 'E' ? str::kEast : str::kWest;
     report.sink.SetField(rule.field, report.Text(hemisphere) +
                                          report.TextField(kOrbitDigitsOffset, kOrbitDigitsLength));
 }
@@ -201,10 +196,10 @@ struct LockRule {
 };
 
 constexpr LockRule kLockRules[] = {
-    {LockCode::Unlocked, 3032, kRed, 0},
-    {LockCode::SearchFailed, 3032, kRed, 3033},
-    {LockCode::Locked, 3031, kBlue, 0},
-    {LockCode::HardwareError, 3032, kRed, 3034},
+    {LockCode::Unlocked, str::kUnlocked, kRed, 0},
+    {LockCode::SearchFailed, str::kUnlocked, kRed, str::kSearchFailed},
+    {LockCode::Locked, str::kLocked, kBlue, 0},
+    {LockCode::HardwareError, str::kUnlocked, kRed, str::kSearchHardwareError},
 };
 
 void DecodeLockState(Report& report, const ReportRule&) {
@@ -234,8 +229,9 @@ struct BeaconFaultText {
     int textId;
 };
 
-constexpr BeaconFaultText kBeaconFaults[] = {{BeaconFaultCode::SettingFailed, 3046},
-                                             {BeaconFaultCode::InvalidFrequency, 3047}};
+constexpr BeaconFaultText kBeaconFaults[] = {
+    {BeaconFaultCode::SettingFailed, str::kBeaconSettingFailed},
+    {BeaconFaultCode::InvalidFrequency, str::kBeaconFrequencyInvalid}};
 
 void DecodeBeaconFault(Report& report, const ReportRule&) {
     const int code = report.SignedCode(kStatusCodeOffset);
@@ -261,29 +257,29 @@ struct EventRule {
 using EC = EventCode;
 
 constexpr EventRule kEventRules[] = {
-    {EC::AutoSearchReceived, 3048, kBlue},
-    {EC::StopReceived, 3049, kBlue},
-    {EC::StowReceived, 3050, kBlue},
-    {EC::AzimuthCwReceived, 3051, kBlue},
-    {EC::AzimuthCcwReceived, 3052, kBlue},
-    {EC::ElevationUpReceived, 3053, kBlue},
-    {EC::ElevationDownReceived, 3054, kBlue},
-    {EC::PolarizationCwReceived, 3055, kBlue},
-    {EC::PolarizationCcwReceived, 3056, kBlue},
-    {EC::ChecksumError, 3057, kBlue, true},
-    {EC::SetLocationReceived, 3058, kBlue},
-    {EC::SetAzimuthOffsetReceived, 3059, kBlue},
-    {EC::SetElevationOffsetReceived, 3060, kBlue},
-    {EC::SetPolarizationOffsetReceived, 3061, kBlue},
-    {EC::OutOfRangeCw, 3063, kBlue, false, false, true},
-    {EC::OutOfRangeCcw, 3066, kRed, false, false, true},
-    {EC::CompassCalStartReceived, 3067, kBlue},
-    {EC::CompassCalEndReceived, 3068, kBlue},
-    {EC::SearchTargetReceived, 3069, kBlue},
-    {EC::CompassCalibrationPrompt, 3070, kBlue, false, true},
-    {EC::CompassCalibrated, 3071, kBlue, false, true},
-    {EC::CompassEnabled, 3072, kBlue},
-    {EC::CompassDisabled, 3073, kBlue},
+    {EC::AutoSearchReceived, str::kAutoSearchReceived, kBlue},
+    {EC::StopReceived, str::kStopReceived, kBlue},
+    {EC::StowReceived, str::kStowReceived, kBlue},
+    {EC::AzimuthCwReceived, str::kAzimuthCwReceived, kBlue},
+    {EC::AzimuthCcwReceived, str::kAzimuthCcwReceived, kBlue},
+    {EC::ElevationUpReceived, str::kElevationUpReceived, kBlue},
+    {EC::ElevationDownReceived, str::kElevationDownReceived, kBlue},
+    {EC::PolarizationCwReceived, str::kPolarizationCwReceived, kBlue},
+    {EC::PolarizationCcwReceived, str::kPolarizationCcwReceived, kBlue},
+    {EC::ChecksumError, str::kChecksumError, kBlue, true},
+    {EC::SetLocationReceived, str::kSetLocationReceived, kBlue},
+    {EC::SetAzimuthOffsetReceived, str::kSetAzimuthOffsetReceived, kBlue},
+    {EC::SetElevationOffsetReceived, str::kSetElevationOffsetReceived, kBlue},
+    {EC::SetPolarizationOffsetReceived, str::kSetPolarizationOffsetReceived, kBlue},
+    {EC::OutOfRangeCw, str::kOutOfRangeTurnCw, kBlue, false, false, true},
+    {EC::OutOfRangeCcw, str::kOutOfRangeTurnCcw, kRed, false, false, true},
+    {EC::CompassCalStartReceived, str::kCompassCalStartReceived, kBlue},
+    {EC::CompassCalEndReceived, str::kCompassCalEndReceived, kBlue},
+    {EC::SearchTargetReceived, str::kSearchTargetReceived, kBlue},
+    {EC::CompassCalibrationPrompt, str::kCompassCalibrationPrompt, kBlue, false, true},
+    {EC::CompassCalibrated, str::kCompassCalibrated, kBlue, false, true},
+    {EC::CompassEnabled, str::kCompassEnabled, kBlue},
+    {EC::CompassDisabled, str::kCompassDisabled, kBlue},
 };
 
 void DecodeEvent(Report& report, const ReportRule&) {
@@ -296,12 +292,12 @@ void DecodeEvent(Report& report, const ReportRule&) {
     }
     const EventRule& event = *found;
     if (event.outOfRange) {
-        report.sink.AddLogLine(report.StampedLine(kOutOfRangeFirst), kRed);
+        report.sink.AddLogLine(report.StampedLine(str::kOutOfRange), kRed);
         report.sink.AddLogLine(report.Text(event.textId) +
                                    report.TextField(kRotationOffset, kRotationLength) +
-                                   report.Text(kOutOfRangeDegrees),
+                                   report.Text(str::kOutOfRangeDegrees),
                                kRed);
-        report.sink.ShowPaneText(Pane::Event, report.StampedLine(kOutOfRangeSummary),
+        report.sink.ShowPaneText(Pane::Event, report.StampedLine(str::kOutOfRangeSummary),
                                  event.paneColour);
         return;
     }
@@ -311,7 +307,8 @@ void DecodeEvent(Report& report, const ReportRule&) {
         report.sink.AddLogLine(line, kRed);
     }
     if (event.information) {
-        report.sink.ShowInformation(report.Text(event.textId), report.Text(kInformationCaption));
+        report.sink.ShowInformation(report.Text(event.textId),
+                                    report.Text(str::kInformationCaption));
     }
 }
 
@@ -321,7 +318,7 @@ void DecodeWorkingState(Report& report, const ReportRule&) {
     // The stamp and the state text are set apart by one blank of their own, on top of the
     // state text's leading blank.
     const std::string line =
-        report.TimeStamp() + " " + (known ? report.Text(kWorkingStateBase + code) : std::string());
+        report.TimeStamp() + " " + (known ? report.Text(str::kStateIdle + code) : std::string());
     report.sink.ShowPaneText(Pane::Event, line, kBlue);
 }
 
@@ -369,12 +366,12 @@ constexpr ReportRule kReportRules[] = {
     Angle(RT::CurrentPolarization, AF::CurrentPolarization),
     {RT::SignalLevel, DecodeSignalLevel, AF::SignalLevel},
     {RT::LockState, DecodeLockState},
-    Link(RT::InclinometerLink, 3035, 3036, kGreen),
-    Link(RT::BeaconReceiverLink, 3037, 3038, kGreen),
-    Link(RT::GpsFix, 3039, 3040, kBlue),
-    Link(RT::CompassLink, 3041, 3042, kBlue),
-    Pitch(RT::CompassPitch, 3043),
-    Pitch(RT::InclinometerPitch, 3044),
+    Link(RT::InclinometerLink, str::kInclinometerFailure, str::kInclinometerOk, kGreen),
+    Link(RT::BeaconReceiverLink, str::kBeaconReceiverFailure, str::kBeaconReceiverOk, kGreen),
+    Link(RT::GpsFix, str::kGpsUnlocated, str::kGpsOk, kBlue),
+    Link(RT::CompassLink, str::kCompassFailure, str::kCompassOk, kBlue),
+    Pitch(RT::CompassPitch, str::kCompassPitch),
+    Pitch(RT::InclinometerPitch, str::kInclinometerPitch),
     Angle(RT::CompassRoll, AF::CompassRoll),
     {RT::BeaconFrequencyFault, DecodeBeaconFault},
     Angle(RT::AzimuthCompensation, AF::AzimuthCompensation),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "protocol/StatusFrame.h"
+#include "resources/StringIds.h"
 #include "resources/StringTable.h"
 
 namespace velmora {
@@ -36,8 +37,8 @@ enum class AntennaField {
 // The field's name as written above ("CurrentAzimuth").
 const char* AntennaFieldName(AntennaField field);
 
-// The two status-bar panes, by their ids.
-enum class Pane { Lock = 102, Event = 103 };
+// The two status-bar panes, by their ids, which are also the ids of their blank start texts.
+enum class Pane { Lock = str::kLockPane, Event = str::kEventPane };
 
 struct Rgb {
     std::uint8_t red = 0;

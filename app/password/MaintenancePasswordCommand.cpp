@@ -13,20 +13,10 @@
 #include <string_view>
 
 #include "app/password/MaintenancePassword.h"
+#include "resources/StringIds.h"
 
 namespace velmora {
 namespace {
-
-constexpr int kNewPrompt = 5110;
-constexpr int kRepeatPrompt = 5111;
-constexpr int kEntriesDiffer = 5112;
-constexpr int kNoPassword = 5113;
-constexpr int kUnfitPassword = 5114;
-constexpr int kCannotRead = 5115;
-constexpr int kCannotWrite = 5116;
-constexpr int kCannotHash = 5117;
-constexpr int kPasswordSet = 5118;
-constexpr int kCannotReadInput = 5119;
 
 // The signals that end a prompt; the terminal's echo is restored before they take effect.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -244,11 +234,11 @@ int MaintenancePasswordCommand::Run(int input, int output, int errors) {
         if (terminal) {
             quiet.emplace(input);
             waitMask = quiet->WaitMask();
-            WriteText(errors, texts_.Text(kNewPrompt));
+            WriteText(errors, texts_.Text(str::kNewPasswordPrompt));
         }
         status = ReadLine(input, word, waitMask, readError);
         if (terminal && status == LineStatus::Read) {
-            WriteText(errors, texts_.Text(kRepeatPrompt));
+            WriteText(errors, texts_.Text(str::kRepeatPasswordPrompt));
             status = ReadLine(input, repeated, waitMask, readError);
         }
     }
@@ -261,36 +251,36 @@ int MaintenancePasswordCommand::Run(int input, int output, int errors) {
         return 1;
     }
     if (status == LineStatus::Failed) {
-        return fail(withError(kCannotReadInput, "", readError));
+        return fail(withError(str::kCannotReadPassword, "", readError));
     }
     if (status == LineStatus::EndOfInput) {
-        return fail(texts_.Text(kNoPassword));
+        return fail(texts_.Text(str::kNoPasswordGiven));
     }
     word.DropTrailingCarriageReturn();
     repeated.DropTrailingCarriageReturn();
     if (word.view().empty()) {
-        return fail(texts_.Text(kNoPassword));
+        return fail(texts_.Text(str::kNoPasswordGiven));
     }
     if (!FitsTheDialog(word)) {
-        return fail(texts_.Text(kUnfitPassword));
+        return fail(texts_.Text(str::kUnfitPassword));
     }
     if (terminal && !(word == repeated)) {
-        return fail(texts_.Text(kEntriesDiffer));
+        return fail(texts_.Text(str::kPasswordsDiffer));
     }
 
     const MaintenancePassword::SetResult result = MaintenancePassword(configPath_).Set(word.view());
     switch (result.failure) {
         case MaintenancePassword::Failure::None:
-            WriteText(output, texts_.Text(kPasswordSet) + configPath_ + "\n");
+            WriteText(output, texts_.Text(str::kPasswordSetIn) + configPath_ + "\n");
             return 0;
         case MaintenancePassword::Failure::Read:
-            return fail(withError(kCannotRead, configPath_, result.error));
+            return fail(withError(str::kCannotReadConfig, configPath_, result.error));
         case MaintenancePassword::Failure::Write:
-            return fail(withError(kCannotWrite, configPath_, result.error));
+            return fail(withError(str::kCannotWriteConfig, configPath_, result.error));
         case MaintenancePassword::Failure::Hash:
             break;
     }
-    return fail(withError(kCannotHash, "", result.error));
+    return fail(withError(str::kCannotHashPassword, "", result.error));
 }
 
 }  // namespace velmora

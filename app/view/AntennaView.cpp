@@ -16,20 +16,14 @@
 #include "app/view/SearchDetailWidget.h"
 #include "app/view/SignalStripWidget.h"
 #include "pages/PageSupport.h"
+#include "resources/StringIds.h"
 
 namespace velmora {
 namespace {
 
-constexpr int kWindowText = 5400;
-constexpr int kAnglesText = 5413;
-constexpr int kReportedText = 5414;
-constexpr int kTypedText = 5415;
-constexpr int kUnknownText = 5416;
-constexpr int kLockedText = 3031;
-constexpr int kUnlockedText = 3032;
-
 // The caption of each row of values, in the order of ViewValue.
-constexpr int kValueCaptions[] = {5408, 5409, 5410, 1126, 5411, 5412};
+constexpr int kValueCaptions[] = {str::kCurrentPointing, str::kTargetPointing, str::kSatellite,
+                                  str::kSignalLevel,     str::kLock,           str::kPosition};
 constexpr int kValueCount = static_cast<int>(std::size(kValueCaptions));
 
 constexpr int kDefaultFrameRate = 60;
@@ -40,8 +34,12 @@ struct LegendEntry {
     int text;
 };
 constexpr LegendEntry kLegend[] = {
-    {SkyMark::Current, 5408}, {SkyMark::Target, 5409},    {SkyMark::Trail, 5422},
-    {SkyMark::Peak, 5434},    {SkyMark::Satellite, 5423}, {SkyMark::Highlighted, 5433},
+    {SkyMark::Current, str::kCurrentPointing},
+    {SkyMark::Target, str::kTargetPointing},
+    {SkyMark::Trail, str::kTrail},
+    {SkyMark::Peak, str::kHighestSignal},
+    {SkyMark::Satellite, str::kCatalogueSatellite},
+    {SkyMark::Highlighted, str::kSearchedSatellite},
 };
 
 QString Degrees(double value) {
@@ -52,9 +50,10 @@ QString Degrees(double value) {
 
 QString PointingText(const std::optional<AntennaViewModel::Pointing>& pointing) {
     if (!pointing) {
-        return LoadedText(kUnknownText);
+        return LoadedText(str::kUnknown);
     }
-    return LoadedText(kAnglesText).arg(Degrees(pointing->azimuth), Degrees(pointing->elevation));
+    return LoadedText(str::kPointingAngles)
+        .arg(Degrees(pointing->azimuth), Degrees(pointing->elevation));
 }
 
 QString Coordinate(double value, char positive, char negative) {
@@ -67,8 +66,8 @@ QString Coordinate(double value, char positive, char negative) {
 
 AntennaView::AntennaView(const AntennaViewModel& model, QWidget* parent)
     : QWidget(parent, Qt::Window), model_(model) {
-    setWindowTitle(LoadedText(kWindowText));
-    setAccessibleName(LoadedText(kWindowText));
+    setWindowTitle(LoadedText(str::kAntennaView));
+    setAccessibleName(LoadedText(str::kAntennaView));
 
     skyPlot_ = new SkyPlotWidget(model, this);
     signalStrip_ = new SignalStripWidget(model, this);
@@ -235,30 +234,30 @@ void AntennaView::RefreshDue(bool all) {
     }
     if (changes & AntennaViewModel::kSatelliteChanged) {
         const QString name = QString::fromStdString(model_.SatelliteName());
-        set(ViewValue::Satellite, name.isEmpty() ? LoadedText(kUnknownText) : name);
+        set(ViewValue::Satellite, name.isEmpty() ? LoadedText(str::kUnknown) : name);
         skyPlot_->SetHighlightedSatellite(name);
     }
     if (changes & AntennaViewModel::kSignalChanged) {
         const std::optional<double> level = model_.SignalLevel();
         set(ViewValue::Signal,
-            level ? QStringLiteral("%1 V").arg(*level, 0, 'f', 2) : LoadedText(kUnknownText));
+            level ? QStringLiteral("%1 V").arg(*level, 0, 'f', 2) : LoadedText(str::kUnknown));
     }
     if (changes & AntennaViewModel::kLockChanged) {
         const AntennaViewModel::LockState lock = model_.Lock();
         set(ViewValue::Lock,
             lock == AntennaViewModel::LockState::Unknown
-                ? LoadedText(kUnknownText)
-                : LoadedText(lock == AntennaViewModel::LockState::Locked ? kLockedText
-                                                                         : kUnlockedText));
+                ? LoadedText(str::kUnknown)
+                : LoadedText(lock == AntennaViewModel::LockState::Locked ? str::kLocked
+                                                                         : str::kUnlocked));
     }
     if (changes & AntennaViewModel::kPositionChanged) {
-        QString text = LoadedText(kUnknownText);
+        QString text = LoadedText(str::kUnknown);
         if (position_) {
             const QString where = Coordinate(position_->longitude, 'E', 'W') + u' ' +
                                   Coordinate(position_->latitude, 'N', 'S');
-            text =
-                LoadedText(positionSource_ == PositionSource::Reported ? kReportedText : kTypedText)
-                    .arg(where);
+            text = LoadedText(positionSource_ == PositionSource::Reported ? str::kReportedByAntenna
+                                                                          : str::kTypedOnSettings)
+                       .arg(where);
         }
         set(ViewValue::Position, text);
     }

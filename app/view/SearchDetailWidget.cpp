@@ -10,12 +10,11 @@
 
 #include "app/view/SkyPlotWidget.h"
 #include "pages/PageSupport.h"
+#include "resources/StringIds.h"
 
 namespace velmora {
 namespace {
 
-constexpr int kTitleText = 5435;
-constexpr int kNothingText = 5416;
 // The spans the view chooses from, in degrees of azimuth either side of the centre, and how far
 // from the centre a trail point may lie and still widen the span.
 constexpr std::array<double, 5> kHalfSpans = {3.0, 6.0, 10.0, 15.0, 25.0};
@@ -40,7 +39,7 @@ double AzimuthOffset(double a, double b) {
 
 SearchDetailWidget::SearchDetailWidget(const AntennaViewModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
-    setAccessibleName(LoadedText(kTitleText));
+    setAccessibleName(LoadedText(str::kAroundTarget));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -121,14 +120,14 @@ void SearchDetailWidget::DrawBackground(QPainter& painter, double half) const {
     painter.setFont(bold);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRectF(0.0, 0.0, width(), metrics.height() * 1.2),
-                     Qt::AlignLeft | Qt::AlignVCenter, LoadedText(kTitleText));
+                     Qt::AlignLeft | Qt::AlignVCenter, LoadedText(str::kAroundTarget));
     painter.setFont(font());
 
     const QRectF area = PlotArea();
     painter.fillRect(area, kPlotColour);
     if (half <= 0.0) {
         painter.setPen(kAxisColour);
-        painter.drawText(area, Qt::AlignCenter, LoadedText(kNothingText));
+        painter.drawText(area, Qt::AlignCenter, LoadedText(str::kUnknown));
         return;
     }
 

@@ -13,13 +13,11 @@
 #include <vector>
 
 #include "pages/PageSupport.h"
+#include "resources/StringIds.h"
 
 namespace velmora {
 namespace {
 
-constexpr int kMinutesText = 5421;
-constexpr int kEventsText = 5432;
-constexpr int kLockText = 5411;
 constexpr double kFullBarVolts = 10.0;
 constexpr int kGridMinutes = 2;
 constexpr double kTickRowHeight = 16.0;
@@ -47,7 +45,7 @@ const QColor SignalStripWidget::kUnlockedColour(255, 0, 0);
 
 SignalStripWidget::SignalStripWidget(const AntennaViewModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
-    setAccessibleName(LoadedText(5407));
+    setAccessibleName(LoadedText(str::kSignalHistory));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -60,8 +58,8 @@ QRectF SignalStripWidget::SignalArea() const {
     }
     const QFontMetricsF metrics(font());
     const double captions = std::max({metrics.horizontalAdvance(QStringLiteral("10 V")),
-                                      metrics.horizontalAdvance(LoadedText(kEventsText)),
-                                      metrics.horizontalAdvance(LoadedText(kLockText))});
+                                      metrics.horizontalAdvance(LoadedText(str::kEvents)),
+                                      metrics.horizontalAdvance(LoadedText(str::kLock))});
     const double left = captions + 14.0;
     const double right = std::max(left + 10.0, width() - 12.0);
     const double top = metrics.height() * 0.7;
@@ -188,7 +186,7 @@ void SignalStripWidget::DrawBackground(QPainter& painter, double top) const {
         painter.setPen(QPen(kGridColour, 1.0));
         painter.drawLine(QPointF(x, area.top()), QPointF(x, lock.bottom()));
         painter.setPen(kAxisColour);
-        const QString label = LoadedText(kMinutesText).arg(ago);
+        const QString label = LoadedText(str::kMinutesAgo).arg(ago);
         const double labelWidth = metrics.horizontalAdvance(label);
         const double left =
             std::clamp(x - labelWidth / 2.0, area.left(), area.right() - labelWidth);
@@ -196,9 +194,9 @@ void SignalStripWidget::DrawBackground(QPainter& painter, double top) const {
     }
     painter.setPen(kAxisColour);
     painter.drawText(QRectF(0.0, ticks.top(), area.left() - 6.0, ticks.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, LoadedText(kEventsText));
+                     Qt::AlignRight | Qt::AlignVCenter, LoadedText(str::kEvents));
     painter.drawText(QRectF(0.0, lock.top(), area.left() - 6.0, lock.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, LoadedText(kLockText));
+                     Qt::AlignRight | Qt::AlignVCenter, LoadedText(str::kLock));
 }
 
 void SignalStripWidget::paintEvent(QPaintEvent*) {

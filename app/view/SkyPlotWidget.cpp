@@ -12,6 +12,7 @@
 
 #include "app/view/AntennaViewModel.h"
 #include "pages/PageSupport.h"
+#include "resources/StringIds.h"
 
 namespace velmora {
 namespace {
@@ -21,8 +22,8 @@ constexpr double kDegree = std::numbers::pi / 180.0;
 constexpr int kRingStep = 30;
 constexpr int kSpokeStep = 30;
 // The compass letters N, E, S, W.
-constexpr std::array<int, 4> kCompassTexts = {5417, 5418, 5419, 5420};
-constexpr int kNoPositionText = 5424;
+constexpr std::array<int, 4> kCompassTexts = {str::kCompassNorth, str::kCompassEast,
+                                              str::kCompassSouth, str::kCompassWest};
 // The trail is drawn in this many groups by age, the oldest faintest.
 constexpr int kTrailAgeGroups = 6;
 
@@ -41,7 +42,7 @@ const QColor SkyPlotWidget::kPeakColour(255, 193, 7);
 
 SkyPlotWidget::SkyPlotWidget(const AntennaViewModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
-    setAccessibleName(LoadedText(5406));
+    setAccessibleName(LoadedText(str::kSkyPlot));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // Everything is painted here, over the whole rectangle.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -186,7 +187,7 @@ void SkyPlotWidget::DrawStill(QPainter& painter) const {
         const QRectF line(sky.left(), centre.y() + radius * 0.45, sky.width(),
                           QFontMetricsF(note).height() * 2.5);
         painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                         LoadedText(kNoPositionText));
+                         LoadedText(str::kPositionUnknown));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 #include "geometry/AngleText.h"
 #include "pages/About.h"
@@ -25,6 +26,8 @@
 #include "pages/Tabpage5.h"
 #include "protocol/CommandFrame.h"
 #include "protocol/StatusFrame.h"
+#include "resources/ControlIds.h"
+#include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
@@ -33,15 +36,14 @@ namespace velmora {
 namespace {
 
 constexpr char kWindowCaption[] = "Velmora C&M Software";
-constexpr int kTabControlId = 1000;
-constexpr int kStatusBarId = 59393;
-constexpr int kFirstTabString = 2000;
 constexpr int kLockPaneWidth = 100;
-// The two texts the lock pane shows: "locked" and "unlocked".
-constexpr int kLockTexts[] = {3031, 3032};
+// The two texts the lock pane shows.
+constexpr int kLockTexts[] = {str::kLocked, str::kUnlocked};
 constexpr int kStatusBarMinimumHeight = 28;
-constexpr int kAntennaViewText = 5400;
-constexpr int kLockedText = 3031;
+// The tab texts follow the order of the pages.
+constexpr int kTabTexts[] = {str::kStatusTab,   str::kSearchTab,   str::kManualTab,
+                             str::kSettingsTab, str::kAlarmLogTab, str::kAboutTab};
+static_assert(std::size(kTabTexts) == kPageCount);
 constexpr char kPositionKey[] = "satpstn";
 
 // 100 pixels hold the Chinese lock texts; the English ones are wider and must not be cut, or the
@@ -76,13 +78,13 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
       tabControl_(std::make_unique<QTabBar>(this)),
       pageArea_(std::make_unique<QFrame>(this)),
       statusBar_(std::make_unique<QStatusBar>(this)),
-      viewModel_(StringTable::Loaded().Text(kLockedText)) {
+      viewModel_(StringTable::Loaded().Text(str::kLocked)) {
     setWindowTitle(QString::fromUtf8(kWindowCaption));
     setWindowIcon(icon_);
 
     // The antenna view opens with F2, from the window's context menu, or with the Status page's
     // button.
-    antennaViewAction_ = new QAction(LoadedText(kAntennaViewText), this);
+    antennaViewAction_ = new QAction(LoadedText(str::kAntennaView), this);
     antennaViewAction_->setShortcut(QKeySequence(Qt::Key_F2));
     antennaViewAction_->setShortcutContext(Qt::WindowShortcut);
     connect(antennaViewAction_, &QAction::triggered, this, &CVelmoraDlg::OpenAntennaView);
@@ -90,19 +92,19 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
 
     // The About box is reached with F1 or from the window's context menu: Linux window managers
     // give a program no system menu of its own.
-    aboutAction_ = new QAction(LoadedText(101), this);
+    aboutAction_ = new QAction(LoadedText(str::kAboutVelmora), this);
     aboutAction_->setShortcut(QKeySequence(Qt::Key_F1));
     aboutAction_->setShortcutContext(Qt::WindowShortcut);
     connect(aboutAction_, &QAction::triggered, this, &CVelmoraDlg::OnAbout);
     addAction(aboutAction_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    SetControlId(tabControl_.get(), kTabControlId);
-    tabControl_->setAccessibleName(LoadedText(5001));
+    SetControlId(tabControl_.get(), ctl::window::kTabControl);
+    tabControl_->setAccessibleName(LoadedText(str::kPagesName));
     tabControl_->setDrawBase(false);
     tabControl_->setExpanding(false);
-    for (int tab = 0; tab < kPageCount; ++tab) {
-        tabControl_->addTab(LoadedText(kFirstTabString + tab));
+    for (const int text : kTabTexts) {
+        tabControl_->addTab(LoadedText(text));
     }
     pageArea_->setFrameShape(QFrame::StyledPanel);
     pages_ = new QStackedLayout(pageArea_.get());
@@ -123,23 +125,23 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
     FillPortList();
     linkKeeper_ = std::make_unique<LinkKeeper>(
         serial_, serialOwner_,
-        LinkKeeper::Hooks{[this] { LinkChanged(false, 5300, kRed); },
-                          [this] { LinkChanged(true, 5301, kGreen); }});
+        LinkKeeper::Hooks{[this] { LinkChanged(false, str::kLinkLost, kRed); },
+                          [this] { LinkChanged(true, str::kLinkRestored, kGreen); }});
 
-    SetControlId(statusBar_.get(), kStatusBarId);
-    statusBar_->setAccessibleName(LoadedText(5002));
+    SetControlId(statusBar_.get(), ctl::window::kStatusBar);
+    statusBar_->setAccessibleName(LoadedText(str::kStatusBarName));
     statusBar_->setMinimumHeight(kStatusBarMinimumHeight);
     statusBar_->setSizeGripEnabled(false);
     lockPane_ = MakePane(Pane::Lock, statusBar_.get());
     lockPane_->setFixedWidth(LockPaneWidth(*lockPane_));
     lockPane_->setAlignment(Qt::AlignCenter);
-    lockPane_->setAccessibleDescription(LoadedText(5003));
+    lockPane_->setAccessibleDescription(LoadedText(str::kLockStateName));
     eventPane_ = MakePane(Pane::Event, statusBar_.get());
     eventPane_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // A long event line is cut at the pane's edge instead of widening the window.
     eventPane_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     eventPane_->setMinimumWidth(1);
-    eventPane_->setAccessibleDescription(LoadedText(5004));
+    eventPane_->setAccessibleDescription(LoadedText(str::kLastEventName));
     statusBar_->addWidget(lockPane_);
     statusBar_->addWidget(eventPane_, 1);
 

@@ -11,6 +11,7 @@
 #include "pages/CColorListBox.h"
 #include "pages/MessageBoxes.h"
 #include "pages/PageSupport.h"
+#include "resources/StringIds.h"
 
 namespace velmora {
 namespace {
@@ -97,10 +98,10 @@ void ConsoleDisplay::Show(std::span<const Report> reports) {
     }
     if (compass != nullptr) {
         const bool enabled = compass->value != 0;
-        if (QWidget* enable = Control(PageIndex::Settings, kCompassEnableButton)) {
+        if (QWidget* enable = Control(PageIndex::Settings, str::kEnableCompass)) {
             enable->setEnabled(!enabled);
         }
-        if (QWidget* disable = Control(PageIndex::Settings, kCompassDisableButton)) {
+        if (QWidget* disable = Control(PageIndex::Settings, str::kDisableCompass)) {
             disable->setEnabled(enabled);
         }
     }

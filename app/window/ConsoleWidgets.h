@@ -24,7 +24,7 @@ public:
     virtual QProgressBar& SignalBar() = 0;
     // The alarm log of the Alarm log page.
     virtual CColorListBox& AlarmLog() = 0;
-    // Replaces the text and colour of the lock pane (102) or the event pane (103).
+    // Replaces the text and colour of the lock pane or the event pane.
     virtual void ShowPaneText(Pane pane, const QString& text, Rgb colour) = 0;
     // The window over which the reports' information boxes are shown.
     virtual QWidget* MessageOwner() = 0;

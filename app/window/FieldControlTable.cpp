@@ -2,8 +2,14 @@
 
 #include <array>
 
+#include "resources/ControlIds.h"
+
 namespace velmora {
 namespace {
+
+namespace status = ctl::status;
+namespace manual = ctl::manual;
+namespace settings = ctl::settings;
 
 struct FieldRow {
     AntennaField field;
@@ -23,24 +29,28 @@ constexpr FieldControl T(int id) {
 
 // Where each field of the antenna status is shown.
 constexpr FieldRow kRows[] = {
-    {AntennaField::SatelliteName, {S(1008)}, 1},
-    {AntennaField::OrbitPosition, {S(1010)}, 1},
-    {AntennaField::PolarizationMode, {S(1009)}, 1},
-    {AntennaField::BeaconFrequency, {S(1011)}, 1},
-    {AntennaField::Longitude, {S(1016)}, 1},
-    {AntennaField::Latitude, {S(1144)}, 1},
-    {AntennaField::TargetAzimuth, {S(1147)}, 1},
-    {AntennaField::TargetElevation, {S(1026)}, 1},
-    {AntennaField::TargetPolarization, {S(1027)}, 1},
-    {AntennaField::CurrentAzimuth, {S(1145), M(1147)}, 2},
-    {AntennaField::CurrentElevation, {S(1019), M(1026)}, 2},
-    {AntennaField::CurrentPolarization, {S(1146), M(1027)}, 2},
-    {AntennaField::SignalLevel, {S(1028), M(1315)}, 2},
-    {AntennaField::CompassRoll, {T(1036)}, 1},
-    {AntennaField::AzimuthCompensation, {T(1034)}, 1},
-    {AntennaField::ElevationCompensation, {T(1035)}, 1},
-    {AntennaField::PolarizationCompensation, {T(1037)}, 1},
-    {AntennaField::CompassHeading, {T(1425)}, 1},
+    {AntennaField::SatelliteName, {S(status::kSatNameField)}, 1},
+    {AntennaField::OrbitPosition, {S(status::kOrbitField)}, 1},
+    {AntennaField::PolarizationMode, {S(status::kPolarizationField)}, 1},
+    {AntennaField::BeaconFrequency, {S(status::kFrequencyField)}, 1},
+    {AntennaField::Longitude, {S(status::kLongitudeField)}, 1},
+    {AntennaField::Latitude, {S(status::kLatitudeField)}, 1},
+    {AntennaField::TargetAzimuth, {S(status::kTargetAzimuthField)}, 1},
+    {AntennaField::TargetElevation, {S(status::kTargetElevationField)}, 1},
+    {AntennaField::TargetPolarization, {S(status::kTargetPolarizationField)}, 1},
+    {AntennaField::CurrentAzimuth, {S(status::kCurrentAzimuthField), M(manual::kAzimuthField)}, 2},
+    {AntennaField::CurrentElevation,
+     {S(status::kCurrentElevationField), M(manual::kElevationField)},
+     2},
+    {AntennaField::CurrentPolarization,
+     {S(status::kCurrentPolarizationField), M(manual::kPolarizationField)},
+     2},
+    {AntennaField::SignalLevel, {S(status::kSignalField), M(manual::kSignalField)}, 2},
+    {AntennaField::CompassRoll, {T(settings::kRollField)}, 1},
+    {AntennaField::AzimuthCompensation, {T(settings::kAzimuthCompensationField)}, 1},
+    {AntennaField::ElevationCompensation, {T(settings::kElevationCompensationField)}, 1},
+    {AntennaField::PolarizationCompensation, {T(settings::kPolarizationCompensationField)}, 1},
+    {AntennaField::CompassHeading, {T(settings::kHeadingField)}, 1},
 };
 
 }  // namespace

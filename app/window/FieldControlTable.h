@@ -16,8 +16,4 @@ struct FieldControl {
 // The controls that show `field`, in the order in which they are written (Status page first).
 std::span<const FieldControl> ControlsOfField(AntennaField field);
 
-// The Settings page's compass buttons: "enable compass" and "disable compass".
-inline constexpr int kCompassEnableButton = 2006;
-inline constexpr int kCompassDisableButton = 2007;
-
 }  // namespace velmora

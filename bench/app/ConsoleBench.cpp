@@ -34,6 +34,8 @@
 #include "pages/PageSupport.h"
 #include "pages/Tabpage5.h"
 #include "protocol/StatusFrame.h"
+#include "resources/ControlIds.h"
+#include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "tests/support/FakeAntennaPort.h"
 #include "tests/support/ReportFrame.h"
@@ -177,10 +179,11 @@ void RunLinkBenchmark(benchmark::State& state, const std::function<void(CVelmora
     CVelmoraDlg window;
     window.show();
     prepare(window);
-    auto* ports1001 = FindControl<QComboBox>(window.Page(PageIndex::Status), 1001);
-    ports1001->setCurrentIndex(ports1001->findText(QStringLiteral("COM1")));
-    FindControl<QComboBox>(window.Page(PageIndex::Status), 1022)->setCurrentIndex(1);
-    FindControl<QPushButton>(window.Page(PageIndex::Status), 1123)->click();
+    QWidget* status = window.Page(PageIndex::Status);
+    auto* portList = FindControl<QComboBox>(status, ctl::status::kPortList);
+    portList->setCurrentIndex(portList->findText(QStringLiteral("COM1")));
+    FindControl<QComboBox>(status, ctl::status::kProductList)->setCurrentIndex(1);
+    FindControl<QPushButton>(status, str::kOpenPort)->click();
     if (!window.Link().IsOpen()) {
         state.SkipWithError("the pseudo-terminal did not open");
         return;

@@ -8,6 +8,7 @@
 #include "app/view/AntennaViewModel.h"
 #include "protocol/StatusDecoder.h"
 #include "protocol/StatusFrame.h"
+#include "resources/StringIds.h"
 #include "resources/StringTable.h"
 
 namespace velmora {
@@ -20,7 +21,7 @@ using TimePoint = AntennaViewModel::TimePoint;
 class AntennaViewModelTest : public ::testing::Test {
 protected:
     AntennaViewModelTest()
-        : model_(StringTable::Text(3031, Language::English), [this] { return now_; }) {
+        : model_(StringTable::Text(str::kLocked, Language::English), [this] { return now_; }) {
         model_.SetChangeListener([this](unsigned changes) { changes_.push_back(changes); });
     }
 

@@ -19,6 +19,8 @@
 #include "app/view/SignalStripWidget.h"
 #include "app/view/SkyPlotWidget.h"
 #include "protocol/StatusDecoder.h"
+#include "resources/ControlIds.h"
+#include "resources/StringIds.h"
 #include "tests/app/ConsoleFixture.h"
 #include "tests/support/TemporaryWorkingDirectory.h"
 
@@ -48,7 +50,7 @@ constexpr double kDegree = std::numbers::pi / 180.0;
 class ViewRenderTest : public ::testing::Test {
 protected:
     ViewRenderTest()
-        : model_(StringTable::Text(3031, Language::English), [this] { return now_; }) {}
+        : model_(StringTable::Text(str::kLocked, Language::English), [this] { return now_; }) {}
 
     void Report(std::uint8_t type, std::string_view data) {
         DecodeStatusFrame(
@@ -215,7 +217,7 @@ TEST_F(AntennaViewWindowTest, OpensFromTheStatusPageAndShowsTheReportsAsText) {
     StartConsole(Language::English);
     EXPECT_EQ(window->View(), nullptr);
     ASSERT_TRUE(OpenPort("COM1"));
-    auto* button = Control<QPushButton>(PageIndex::Status, 5400);
+    auto* button = Control<QPushButton>(PageIndex::Status, str::kAntennaView);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), "Antenna view");
     button->click();
@@ -249,7 +251,10 @@ TEST_F(AntennaViewWindowTest, OpensFromTheStatusPageAndShowsTheReportsAsText) {
     EXPECT_TRUE(view->SkyPlot().accessibleDescription().contains("azimuth 12.5°, elevation 45.0°"));
     EXPECT_TRUE(view->SignalStrip().accessibleDescription().contains("2.50 V"));
     // The pages still show what they always showed.
-    EXPECT_EQ(qobject_cast<QLineEdit*>(Control(PageIndex::Status, 1145))->text(), "12.5");
+    EXPECT_EQ(
+        qobject_cast<QLineEdit*>(Control(PageIndex::Status, ctl::status::kCurrentAzimuthField))
+            ->text(),
+        "12.5");
 
     // Idle, the view runs no timer.
     QCoreApplication::processEvents();
@@ -320,9 +325,9 @@ protected:
 TEST_F(LookAnglesTest, SearchPageShowsTheLookAnglesFromTheReportedPosition) {
     directory_.WriteFile("satinfo.ini", "[AsiaSat 7]\r\nsatpstn=E105.50\r\nhpol=1152.500\r\n");
     StartConsole(Language::English);
-    auto* azimuth = Control<QLineEdit>(PageIndex::Search, 5445);
-    auto* elevation = Control<QLineEdit>(PageIndex::Search, 5446);
-    auto* skew = Control<QLineEdit>(PageIndex::Search, 5447);
+    auto* azimuth = Control<QLineEdit>(PageIndex::Search, ctl::search::kLookAzimuthField);
+    auto* elevation = Control<QLineEdit>(PageIndex::Search, ctl::search::kLookElevationField);
+    auto* skew = Control<QLineEdit>(PageIndex::Search, ctl::search::kSkewField);
     ASSERT_NE(azimuth, nullptr);
     EXPECT_TRUE(azimuth->text().isEmpty());
 
@@ -344,10 +349,10 @@ TEST_F(LookAnglesTest, SearchPageShowsTheLookAnglesFromTheReportedPosition) {
 TEST_F(LookAnglesTest, TheTypedLocationServesUntilTheAntennaReportsOne) {
     directory_.WriteFile("satinfo.ini", "[AsiaSat 7]\r\nsatpstn=E105.50\r\nhpol=1152.500\r\n");
     StartConsole(Language::English);
-    auto* azimuth = Control<QLineEdit>(PageIndex::Search, 5445);
-    auto* longitude = Control<QLineEdit>(PageIndex::Settings, 1147);
-    auto* latitude = Control<QLineEdit>(PageIndex::Settings, 1026);
-    auto* west = Control<QComboBox>(PageIndex::Settings, 1019);
+    auto* azimuth = Control<QLineEdit>(PageIndex::Search, ctl::search::kLookAzimuthField);
+    auto* longitude = Control<QLineEdit>(PageIndex::Settings, ctl::settings::kLongitudeField);
+    auto* latitude = Control<QLineEdit>(PageIndex::Settings, ctl::settings::kLatitudeField);
+    auto* west = Control<QComboBox>(PageIndex::Settings, ctl::settings::kLongitudeHemisphere);
     ASSERT_NE(longitude, nullptr);
     ASSERT_NE(latitude, nullptr);
     window->OpenAntennaView();
@@ -363,7 +368,9 @@ TEST_F(LookAnglesTest, TheTypedLocationServesUntilTheAntennaReportsOne) {
               "E116.40 N39.90 (typed on the Settings page)");
     // West of Greenwich the same satellite is far below the horizon.
     west->setCurrentIndex(1);
-    EXPECT_TRUE(Control<QLineEdit>(PageIndex::Search, 5446)->text().startsWith('-'));
+    EXPECT_TRUE(Control<QLineEdit>(PageIndex::Search, ctl::search::kLookElevationField)
+                    ->text()
+                    .startsWith('-'));
     west->setCurrentIndex(0);
 
     // The antenna's own report wins over what is typed, and typing no longer matters.

@@ -11,6 +11,8 @@
 
 #include "pages/CColorListBox.h"
 #include "pages/Tabpage5.h"
+#include "resources/ControlIds.h"
+#include "resources/StringIds.h"
 #include "tests/app/ConsoleFixture.h"
 
 namespace velmora::testing {
@@ -48,16 +50,16 @@ TEST_F(ConsoleWindowTest, StartsOnTheStatusPageWithPortsSortedByTextAndP12) {
     EXPECT_EQ(window->TabControl().currentIndex(), 0);
     EXPECT_EQ(VisiblePage(*window), 0);
 
-    auto* ports = Control<QComboBox>(PageIndex::Status, 1001);
+    auto* ports = Control<QComboBox>(PageIndex::Status, ctl::status::kPortList);
     EXPECT_EQ(Items(*ports), (QStringList{"COM1", "COM10", "COM2"}));
     EXPECT_EQ(ports->currentText(), "COM1");
-    auto* products = Control<QComboBox>(PageIndex::Status, 1022);
+    auto* products = Control<QComboBox>(PageIndex::Status, ctl::status::kProductList);
     EXPECT_EQ(Items(*products), (QStringList{"P12", "P18", "Q07"}));
     EXPECT_EQ(products->currentText(), "P12");
 
-    EXPECT_TRUE(Control(PageIndex::Status, 1123)->isEnabled());
-    EXPECT_FALSE(Control(PageIndex::Status, 1124)->isEnabled());
-    auto* bar = Control<QProgressBar>(PageIndex::Status, 1004);
+    EXPECT_TRUE(Control(PageIndex::Status, str::kOpenPort)->isEnabled());
+    EXPECT_FALSE(Control(PageIndex::Status, str::kClosePort)->isEnabled());
+    auto* bar = Control<QProgressBar>(PageIndex::Status, ctl::status::kSignalBar);
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 1000);
     EXPECT_FALSE(window->Link().IsOpen());
@@ -69,10 +71,10 @@ TEST_F(ConsoleWindowTest, StartsOnTheStatusPageWithPortsSortedByTextAndP12) {
 TEST_F(ConsoleWindowTest, NoOpenablePortGivesAnEmptyListAndOpenDoesNothing) {
     StringTable::Load(Language::Chinese);
     window = std::make_unique<CVelmoraDlg>();
-    auto* ports = Control<QComboBox>(PageIndex::Status, 1001);
+    auto* ports = Control<QComboBox>(PageIndex::Status, ctl::status::kPortList);
     EXPECT_EQ(ports->count(), 0);
     EXPECT_EQ(ports->currentIndex(), -1);
-    Control<QPushButton>(PageIndex::Status, 1123)->click();
+    Control<QPushButton>(PageIndex::Status, str::kOpenPort)->click();
     EXPECT_FALSE(window->Link().IsOpen());
     EXPECT_TRUE(messages.empty());
 }
@@ -90,8 +92,9 @@ TEST_F(ConsoleWindowTest, TabsSwitchPagesAndEveryReturnButtonGoesBackToStatus) {
     const struct {
         PageIndex page;
         int returnButton;
-    } returns[] = {
-        {PageIndex::Search, 1213}, {PageIndex::Manual, 1314}, {PageIndex::AlarmLog, 1501}};
+    } returns[] = {{PageIndex::Search, str::kSearchReturn},
+                   {PageIndex::Manual, str::kManualReturn},
+                   {PageIndex::AlarmLog, str::kAlarmLogReturn}};
     for (const auto& [page, button] : returns) {
         tabs.setCurrentIndex(static_cast<int>(page));
         auto* returnButton = Control<QPushButton>(page, button);
@@ -119,16 +122,16 @@ TEST_F(ConsoleWindowTest, CaptionsComeFromTheLoadedLanguage) {
     for (const auto& expected : cases) {
         StartConsole(expected.language);
         EXPECT_EQ(window->TabControl().tabText(0), QString::fromUtf8(expected.firstTab));
-        EXPECT_EQ(Control<QPushButton>(PageIndex::Status, 1123)->text(),
+        EXPECT_EQ(Control<QPushButton>(PageIndex::Status, str::kOpenPort)->text(),
                   QString::fromUtf8(expected.openButton));
-        EXPECT_EQ(Control<QLabel>(PageIndex::Status, 1134)->text(),
+        EXPECT_EQ(Control<QLabel>(PageIndex::Status, str::kCurrentAzimuth)->text(),
                   QString::fromUtf8(expected.azimuthLabel));
-        EXPECT_EQ(Control<QLabel>(PageIndex::About, 1162)->text(),
+        EXPECT_EQ(Control<QLabel>(PageIndex::About, str::kAboutTitle)->text(),
                   QString::fromUtf8(expected.aboutTitle));
-        EXPECT_EQ(Control(PageIndex::Status, 1145)->accessibleName(),
+        EXPECT_EQ(Control(PageIndex::Status, ctl::status::kCurrentAzimuthField)->accessibleName(),
                   QString::fromUtf8(expected.azimuthSpoken));
         EXPECT_EQ(window->AboutAction().text(),
-                  QString::fromStdString(StringTable::Text(101, expected.language)));
+                  QString::fromStdString(StringTable::Text(str::kAboutVelmora, expected.language)));
         window.reset();
         com1.reset();
         com10.reset();
@@ -149,7 +152,8 @@ TEST_F(ConsoleWindowTest, EveryControlWithAnIdHasAnAccessibleName) {
     }
     // The window's own controls: tab control, status bar and its two panes, whose names are
     // their current texts.
-    for (const int id : {1000, 59393, 102, 103}) {
+    for (const int id :
+         {ctl::window::kTabControl, ctl::window::kStatusBar, str::kLockPane, str::kEventPane}) {
         QWidget* control = FindControl(window.get(), id);
         ASSERT_NE(control, nullptr) << "control " << id;
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
@@ -174,7 +178,7 @@ TEST_F(ConsoleWindowTest, TheLockPaneHoldsBothLockTextsUncut) {
         StartConsole(language);
         QLabel& pane = window->PaneLabel(Pane::Lock);
         EXPECT_GE(pane.width(), 100);
-        for (const int id : {3031, 3032}) {
+        for (const int id : {str::kLocked, str::kUnlocked}) {
             const QString text = QString::fromStdString(StringTable::Text(id, language));
             EXPECT_GE(pane.contentsRect().width(), pane.fontMetrics().horizontalAdvance(text))
                 << text.toStdString();
@@ -189,7 +193,7 @@ TEST_F(ConsoleWindowTest, TheLockPaneHoldsBothLockTextsUncut) {
 TEST_F(ConsoleWindowTest, ExitButtonClosesTheWindow) {
     StartConsole();
     ASSERT_TRUE(window->isVisible());
-    Control<QPushButton>(PageIndex::Status, 1143)->click();
+    Control<QPushButton>(PageIndex::Status, str::kExit)->click();
     EXPECT_FALSE(window->isVisible());
 }
 

@@ -17,6 +17,8 @@
 #include "app/window/CVelmoraDlg.h"
 #include "pages/PageSupport.h"
 #include "protocol/StatusFrame.h"
+#include "resources/ControlIds.h"
+#include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "tests/support/FakeAntennaPort.h"
 #include "tests/support/MessageRecorder.h"
@@ -65,9 +67,9 @@ protected:
 
     // Selects `port` and presses Open; true when the port is open afterwards.
     bool OpenPort(const QString& port) {
-        auto* list = Control<QComboBox>(PageIndex::Status, 1001);
+        auto* list = Control<QComboBox>(PageIndex::Status, ctl::status::kPortList);
         list->setCurrentIndex(list->findText(port));
-        Control<QPushButton>(PageIndex::Status, 1123)->click();
+        Control<QPushButton>(PageIndex::Status, str::kOpenPort)->click();
         return window->Link().IsOpen();
     }
 

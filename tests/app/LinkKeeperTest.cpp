@@ -8,6 +8,8 @@
 #include "pages/CColorListBox.h"
 #include "pages/Tabpage5.h"
 #include "protocol/CommandFrame.h"
+#include "resources/ControlIds.h"
+#include "resources/StringIds.h"
 #include "tests/app/ConsoleFixture.h"
 
 namespace velmora::testing {
@@ -18,8 +20,8 @@ protected:
     CColorListBox& Log() { return window->AlarmPage().AlarmLog(); }
 
     bool ShowsOpen() {
-        return !Control(PageIndex::Status, 1123)->isEnabled() &&
-               Control(PageIndex::Status, 1124)->isEnabled();
+        return !Control(PageIndex::Status, str::kOpenPort)->isEnabled() &&
+               Control(PageIndex::Status, str::kClosePort)->isEnabled();
     }
 
     // Pulls COM1 out from under the open console (its pseudo-terminal's master closes and its name
@@ -42,7 +44,7 @@ protected:
 
 TEST_F(LinkKeeperTest, ADevicePulledAndPutBackIsReopenedWithTheSameSettingsAndLogged) {
     StartConsole();
-    auto* products = Control<QComboBox>(PageIndex::Status, 1022);
+    auto* products = Control<QComboBox>(PageIndex::Status, ctl::status::kProductList);
     products->setCurrentIndex(products->findText("P18"));
     ASSERT_TRUE(OpenPort("COM1"));
     ASSERT_NO_FATAL_FAILURE(LoseCom1());
@@ -53,7 +55,7 @@ TEST_F(LinkKeeperTest, ADevicePulledAndPutBackIsReopenedWithTheSameSettingsAndLo
     EXPECT_FALSE(window->Link().IsOpen());
     EXPECT_FALSE(ShowsOpen());
     ASSERT_TRUE(WaitFor([&] { return Log().Count() == 1; }));
-    ExpectLogLine(0, 5300, kRed);
+    ExpectLogLine(0, str::kLinkLost, kRed);
 
     // A fresh device appears under the same name.
     com1 = std::make_unique<FakeAntennaPort>(ports, 1);
@@ -62,14 +64,15 @@ TEST_F(LinkKeeperTest, ADevicePulledAndPutBackIsReopenedWithTheSameSettingsAndLo
     EXPECT_EQ(window->Link().PortNumber(), 1u);
     EXPECT_EQ(window->Link().Line().baudRate, 115200u);
     ASSERT_TRUE(WaitFor([&] { return Log().Count() == 2; }));
-    ExpectLogLine(1, 5301, kGreen);
+    ExpectLogLine(1, str::kLinkRestored, kGreen);
 
     // The link works both ways again.
     com1->Write(ReportFrame(19, "  77.7"));
     ASSERT_TRUE(WaitFor([&] {
-        return Control<QLineEdit>(PageIndex::Status, 1145)->text() == QStringLiteral("77.7");
+        return Control<QLineEdit>(PageIndex::Status, ctl::status::kCurrentAzimuthField)->text() ==
+               QStringLiteral("77.7");
     }));
-    Control<QPushButton>(PageIndex::Status, 1141)->click();
+    Control<QPushButton>(PageIndex::Status, str::kStop)->click();
     const CommandFrame stop = BuildSimpleCommand(CommandCode::Stop);
     EXPECT_EQ(com1->Read(stop.size()),
               std::vector<std::uint8_t>(stop.data(), stop.data() + stop.size()));
@@ -84,7 +87,7 @@ TEST_F(LinkKeeperTest, OpeningOrClosingByHandEndsTheWaitForALostPort) {
     // The operator moves on to another port and closes it again.
     ASSERT_TRUE(OpenPort("COM2"));
     EXPECT_FALSE(window->IsWaitingForLostPort());
-    Control<QPushButton>(PageIndex::Status, 1124)->click();
+    Control<QPushButton>(PageIndex::Status, str::kClosePort)->click();
     EXPECT_FALSE(window->Link().IsOpen());
 
     // COM1 comes back and stays closed; a device that reappears is never taken from the operator.
@@ -102,7 +105,7 @@ TEST_F(LinkKeeperTest, OpeningOrClosingByHandEndsTheWaitForALostPort) {
 
 TEST_F(LinkKeeperTest, ThePortListIsProbedAgainEachTimeItOpensKeepingTheChoice) {
     StartConsole();
-    auto* list = Control<QComboBox>(PageIndex::Status, 1001);
+    auto* list = Control<QComboBox>(PageIndex::Status, ctl::status::kPortList);
     const auto items = [&] {
         QStringList names;
         for (int i = 0; i < list->count(); ++i) {

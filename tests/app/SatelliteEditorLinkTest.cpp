@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/ControlIds.h"
+#include "resources/StringIds.h"
 #include "tests/app/ConsoleFixture.h"
 #include "tests/pages/TestConsoleWindow.h"
 
@@ -28,7 +30,7 @@ TEST_F(SatelliteEditorLinkTest, ASatelliteAddedToNoCatalogueIsSearchedAtOnceThen
     const TemporaryWorkingDirectory directory;
     StartConsole();
     ASSERT_TRUE(OpenPort("COM1"));
-    auto* target = Control<QComboBox>(PageIndex::Search, 1029);
+    auto* target = Control<QComboBox>(PageIndex::Search, ctl::search::kTargetSatelliteList);
     const auto searchList = [target] {
         std::vector<std::string> names;
         for (int i = 0; i < target->count(); ++i) {
@@ -42,27 +44,27 @@ TEST_F(SatelliteEditorLinkTest, ASatelliteAddedToNoCatalogueIsSearchedAtOnceThen
     const auto press = [this](int id) { Control<QPushButton>(PageIndex::Settings, id)->click(); };
     ASSERT_EQ(target->count(), 0);
 
-    edit(1423, "鑫诺");
-    edit(1027, "10");
-    edit(1028, "1000");
-    edit(1422, "1100");
-    press(1418);
+    edit(ctl::settings::kNewNameField, "鑫诺");
+    edit(ctl::settings::kOrbitField, "10");
+    edit(ctl::settings::kHorizontalFrequencyField, "1000");
+    edit(ctl::settings::kVerticalFrequencyField, "1100");
+    press(str::kAddSatellite);
     EXPECT_EQ(directory.ReadFile("satinfo.ini"),
               "[\xF6\xCE\xC5\xB5]\r\nsatpstn=E010.00\r\nhpol=1000.000\r\nvpol=1100.000\r\n"
               "lpol=1000.000\r\nrpol=1000.000\r\n");
     EXPECT_EQ(searchList(), std::vector<std::string>{"鑫诺"});
     EXPECT_EQ(*window->Names().Current(), std::vector<std::string>{"鑫诺"});
 
-    Control<QRadioButton>(PageIndex::Search, 1201)->click();
+    Control<QRadioButton>(PageIndex::Search, str::kDirectSearch)->click();
     target->setCurrentIndex(0);
-    Control<QPushButton>(PageIndex::Search, 1212)->click();
+    Control<QPushButton>(PageIndex::Search, str::kSaveAndSearch)->click();
     EXPECT_TRUE(Holds(com1->ReadUntil([](const auto& bytes) { return Holds(bytes, "E010.00"); }),
                       "E010.00"));
 
-    edit(1423, "鑫诺2");
-    press(1420);
+    edit(ctl::settings::kNewNameField, "鑫诺2");
+    press(str::kModifySatellite);
     EXPECT_EQ(searchList(), std::vector<std::string>{"鑫诺2"});
-    press(1419);
+    press(str::kDeleteSatellite);
     EXPECT_EQ(searchList(), std::vector<std::string>{});
     EXPECT_EQ(*window->Names().Current(), std::vector<std::string>{});
     EXPECT_EQ(directory.ReadFile("satinfo.ini"), "");
@@ -71,7 +73,8 @@ TEST_F(SatelliteEditorLinkTest, ASatelliteAddedToNoCatalogueIsSearchedAtOnceThen
     for (const MessageRequest& message : messages) {
         ids.push_back(message.textId);
     }
-    EXPECT_EQ(ids, (std::vector<int>{3025, 3027, 3026}));
+    EXPECT_EQ(ids, (std::vector<int>{str::kSatelliteAdded, str::kSatelliteModified,
+                                     str::kSatelliteDeleted}));
 }
 
 }  // namespace

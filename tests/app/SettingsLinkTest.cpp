@@ -17,6 +17,8 @@
 #include "pages/CPasswdDlg.h"
 #include "pages/CSysCalibration.h"
 #include "pages/Tabpage4.h"
+#include "resources/ControlIds.h"
+#include "resources/StringIds.h"
 #include "tests/app/ConsoleFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ModalDialogs.h"
@@ -86,8 +88,8 @@ TEST_F(SettingsLinkTest, TheRightPasswordOpensTheCalibrationDialogWhichSendsTheA
     bool startedEmpty = false;
     bool calibrationDone = false;
     WhenShown<CPasswdDlg>([&](CPasswdDlg& dialog) {
-        auto* field = FindControl<QLineEdit>(&dialog, 1147);
-        auto* ok = FindControl<QPushButton>(&dialog, 1158);
+        auto* field = FindControl<QLineEdit>(&dialog, ctl::password::kPasswordField);
+        auto* ok = FindControl<QPushButton>(&dialog, str::kPasswordOk);
         for (const std::string& wrong : {upper, std::string(), std::string("  ")}) {
             field->setText(QString::fromStdString(wrong));
             ok->click();
@@ -96,19 +98,24 @@ TEST_F(SettingsLinkTest, TheRightPasswordOpensTheCalibrationDialogWhichSendsTheA
         field->setText(QString::fromStdString("  " + word + " "));
         WhenShown<CSysCalibration>([&](CSysCalibration& calibration) {
             passwordDialogHidden = !dialog.isVisible();
-            startedOnAzimuth = FindControl<QRadioButton>(&calibration, 1005)->isChecked();
-            startedEmpty = FindControl<QLineEdit>(&calibration, 1147)->text().isEmpty();
-            FindControl<QRadioButton>(&calibration, 1006)->click();
-            QTest::keyClicks(FindControl<QLineEdit>(&calibration, 1147), "0.01");
-            FindControl<QPushButton>(&calibration, 1167)->click();
+            startedOnAzimuth =
+                FindControl<QRadioButton>(&calibration, str::kCalibrationAzimuth)->isChecked();
+            startedEmpty = FindControl<QLineEdit>(&calibration, ctl::calibration::kAngleField)
+                               ->text()
+                               .isEmpty();
+            FindControl<QRadioButton>(&calibration, str::kCalibrationElevation)->click();
+            QTest::keyClicks(FindControl<QLineEdit>(&calibration, ctl::calibration::kAngleField),
+                             "0.01");
+            FindControl<QPushButton>(&calibration, str::kCalibrationOk)->click();
             calibrationDone = true;
         });
         ok->click();
     });
-    Setting<QPushButton>(1421)->click();
+    Setting<QPushButton>(str::kSystemCalibration)->click();
     ASSERT_TRUE(WaitFor([&] { return calibrationDone; }));
 
-    EXPECT_EQ(TextIds(), (std::vector<int>{3074, 3074, 3074, 3076}));
+    EXPECT_EQ(TextIds(), (std::vector<int>{str::kPasswordError, str::kPasswordError,
+                                           str::kPasswordError, str::kConfirmCalibration}));
     EXPECT_TRUE(passwordDialogHidden);
     EXPECT_TRUE(startedOnAzimuth);
     EXPECT_TRUE(startedEmpty);
@@ -127,14 +134,16 @@ TEST_F(SettingsLinkTest, WithoutAConfiguredPasswordTheDialogSaysHowToSetOne) {
     bool closed = false;
     WhenShown<CPasswdDlg>([&](CPasswdDlg& dialog) {
         ASSERT_TRUE(WaitFor([&] { return !messages.empty(); }));
-        FindControl<QLineEdit>(&dialog, 1147)->setText(QString::fromStdString(RandomWord()));
-        FindControl<QPushButton>(&dialog, 1158)->click();
-        FindControl<QPushButton>(&dialog, 1159)->click();
+        FindControl<QLineEdit>(&dialog, ctl::password::kPasswordField)
+            ->setText(QString::fromStdString(RandomWord()));
+        FindControl<QPushButton>(&dialog, str::kPasswordOk)->click();
+        FindControl<QPushButton>(&dialog, str::kPasswordCancel)->click();
         closed = true;
     });
-    Setting<QPushButton>(1421)->click();
+    Setting<QPushButton>(str::kSystemCalibration)->click();
     ASSERT_TRUE(closed);
-    ASSERT_EQ(TextIds(), (std::vector<int>{5100, 5100}));
+    ASSERT_EQ(TextIds(),
+              (std::vector<int>{str::kNoMaintenancePassword, str::kNoMaintenancePassword}));
     EXPECT_EQ(messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(messages[1].icon, MessageIcon::Error);
     EXPECT_TRUE(messages[0].text.startsWith("No maintenance password is set on this computer"));
@@ -152,8 +161,11 @@ TEST_F(SettingsLinkTest, ReportsFillTheReadingsAndSwitchTheCompassButtons) {
         int field;
         const char* shown;
     } readings[] = {
-        {33, "  1.25", 1034, "1.25"},   {36, "-0.50", 1035, "-0.50"}, {38, " 12.00", 1037, "12.00"},
-        {40, "123.45", 1425, "123.45"}, {30, "  -2.1", 1036, "-2.1"},
+        {33, "  1.25", ctl::settings::kAzimuthCompensationField, "1.25"},
+        {36, "-0.50", ctl::settings::kElevationCompensationField, "-0.50"},
+        {38, " 12.00", ctl::settings::kPolarizationCompensationField, "12.00"},
+        {40, "123.45", ctl::settings::kHeadingField, "123.45"},
+        {30, "  -2.1", ctl::settings::kRollField, "-2.1"},
     };
     for (const auto& reading : readings) {
         com1->Write(ReportFrame(reading.type, reading.data));
@@ -161,8 +173,8 @@ TEST_F(SettingsLinkTest, ReportsFillTheReadingsAndSwitchTheCompassButtons) {
             return Setting<QLineEdit>(reading.field)->text() == QString::fromUtf8(reading.shown);
         })) << reading.field;
     }
-    auto* enable = Setting<QPushButton>(2006);
-    auto* disable = Setting<QPushButton>(2007);
+    auto* enable = Setting<QPushButton>(str::kEnableCompass);
+    auto* disable = Setting<QPushButton>(str::kDisableCompass);
     com1->Write(CodeFrame(48, 1));
     EXPECT_TRUE(WaitFor([&] { return !enable->isEnabled() && disable->isEnabled(); }));
     com1->Write(CodeFrame(48, 2));
@@ -174,9 +186,9 @@ TEST_F(SettingsLinkTest, SetLocationShowsTheStatusPageAndKeepsTheTypedValues) {
     StartConsole();
     ASSERT_TRUE(OpenPort("COM1"));
     ShowSettings();
-    QTest::keyClicks(Setting<QLineEdit>(1147), "116.4");
-    QTest::keyClicks(Setting<QLineEdit>(1026), "39.9");
-    Setting<QPushButton>(1406)->click();
+    QTest::keyClicks(Setting<QLineEdit>(ctl::settings::kLongitudeField), "116.4");
+    QTest::keyClicks(Setting<QLineEdit>(ctl::settings::kLatitudeField), "39.9");
+    Setting<QPushButton>(str::kSetLocation)->click();
     EXPECT_EQ(window->TabControl().currentIndex(), 0);
     EXPECT_TRUE(window->Page(PageIndex::Status)->isVisible());
     EXPECT_FALSE(window->Page(PageIndex::Settings)->isVisible());
@@ -184,9 +196,9 @@ TEST_F(SettingsLinkTest, SetLocationShowsTheStatusPageAndKeepsTheTypedValues) {
     EXPECT_EQ(com1->Read(22), (Bytes{'$', 't', 'a', 'v', 'i', 'x', 0x0E, 0x90, 'E', '1', '1',
                                      '6', '.', '4', '0', 'N', '3', '9',  '.',  '9', '0', 0x5E}));
     ShowSettings();
-    EXPECT_EQ(Setting<QLineEdit>(1147)->text(), "116.4");
-    EXPECT_EQ(Setting<QLineEdit>(1026)->text(), "39.9");
-    Setting<QPushButton>(1400)->click();
+    EXPECT_EQ(Setting<QLineEdit>(ctl::settings::kLongitudeField)->text(), "116.4");
+    EXPECT_EQ(Setting<QLineEdit>(ctl::settings::kLatitudeField)->text(), "39.9");
+    Setting<QPushButton>(str::kSettingsReturn)->click();
     EXPECT_EQ(window->TabControl().currentIndex(), 0);
     EXPECT_TRUE(window->Page(PageIndex::Status)->isVisible());
     EXPECT_TRUE(messages.empty());

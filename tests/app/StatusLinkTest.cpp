@@ -19,6 +19,8 @@
 #include "pages/CColorListBox.h"
 #include "pages/Tabpage1.h"
 #include "pages/Tabpage5.h"
+#include "resources/ControlIds.h"
+#include "resources/StringIds.h"
 #include "serial/ComPorts.h"
 #include "serial/TerminalDevice.h"
 #include "tests/app/ConsoleFixture.h"
@@ -39,8 +41,8 @@ QString Text(QWidget* control) {
 
 TEST_F(StatusLinkTest, OpenAndCloseSwapTheButtonsAndTheSamePortOpensAgain) {
     StartConsole();
-    auto* open = Control(PageIndex::Status, 1123);
-    auto* close = Control<QPushButton>(PageIndex::Status, 1124);
+    auto* open = Control(PageIndex::Status, str::kOpenPort);
+    auto* close = Control<QPushButton>(PageIndex::Status, str::kClosePort);
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(OpenPort("COM10")) << "round " << round;
         EXPECT_FALSE(open->isEnabled());
@@ -55,13 +57,13 @@ TEST_F(StatusLinkTest, OpenAndCloseSwapTheButtonsAndTheSamePortOpensAgain) {
 
 TEST_F(StatusLinkTest, CommandsWithThePortClosedShow3005AndWriteNothing) {
     StartConsole();
-    for (const int button : {1140, 1141, 1142}) {
+    for (const int button : {str::kAutoPoint, str::kStop, str::kStow}) {
         messages.clear();
         Control<QPushButton>(PageIndex::Status, button)->click();
         ASSERT_EQ(messages.size(), 1u) << "button " << button;
-        EXPECT_EQ(messages[0].textId, 3005);
+        EXPECT_EQ(messages[0].textId, str::kOpenPortFirst);
         EXPECT_EQ(messages[0].caption,
-                  QString::fromStdString(StringTable::Text(3002, Language::Chinese)));
+                  QString::fromStdString(StringTable::Text(str::kErrorCaption, Language::Chinese)));
         EXPECT_EQ(messages[0].icon, MessageIcon::Error);
         EXPECT_EQ(messages[0].parent, window->Page(PageIndex::Status));
     }
@@ -73,14 +75,14 @@ TEST_F(StatusLinkTest, APortThatDisappearedShows3006AndStaysClosed) {
     com2.reset();
     EXPECT_FALSE(OpenPort("COM2"));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].textId, 3006);
+    EXPECT_EQ(messages[0].textId, str::kPortOpenFailed);
     EXPECT_EQ(messages[0].icon, MessageIcon::Error);
-    EXPECT_TRUE(Control(PageIndex::Status, 1123)->isEnabled());
-    EXPECT_FALSE(Control(PageIndex::Status, 1124)->isEnabled());
+    EXPECT_TRUE(Control(PageIndex::Status, str::kOpenPort)->isEnabled());
+    EXPECT_FALSE(Control(PageIndex::Status, str::kClosePort)->isEnabled());
     messages.clear();
-    Control<QPushButton>(PageIndex::Status, 1141)->click();
+    Control<QPushButton>(PageIndex::Status, str::kStop)->click();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].textId, 3005);
+    EXPECT_EQ(messages[0].textId, str::kOpenPortFirst);
 }
 
 TEST_F(StatusLinkTest, StopStowAndAutoSearchWriteTheirExactFrames) {
@@ -89,13 +91,14 @@ TEST_F(StatusLinkTest, StopStowAndAutoSearchWriteTheirExactFrames) {
     const struct {
         int button;
         const std::vector<std::uint8_t>& frame;
-    } cases[] = {{1141, kStopFrame}, {1142, kStowFrame}, {1140, kAutoSearchFrame}};
+    } cases[] = {
+        {str::kStop, kStopFrame}, {str::kStow, kStowFrame}, {str::kAutoPoint, kAutoSearchFrame}};
     for (const auto& [button, frame] : cases) {
         Control<QPushButton>(PageIndex::Status, button)->click();
         EXPECT_EQ(com1->Read(frame.size()), frame) << "button " << button;
     }
     // The Manual page's Stop sends the same frame.
-    Control<QPushButton>(PageIndex::Manual, 1313)->click();
+    Control<QPushButton>(PageIndex::Manual, str::kManualStop)->click();
     EXPECT_EQ(com1->Read(kStopFrame.size()), kStopFrame);
     EXPECT_TRUE(com1->NothingWritten());
     EXPECT_TRUE(messages.empty());
@@ -108,7 +111,7 @@ TEST_F(StatusLinkTest, ProductChoosesTheBaudRateWithEightDataBitsNoParityOneStop
         speed_t speed;
     } cases[] = {{"P18", B115200}, {"Q07", B9600}, {"P12", B9600}};
     for (const auto& [product, speed] : cases) {
-        auto* products = Control<QComboBox>(PageIndex::Status, 1022);
+        auto* products = Control<QComboBox>(PageIndex::Status, ctl::status::kProductList);
         products->setCurrentIndex(products->findText(product));
         ASSERT_TRUE(OpenPort("COM1")) << product;
         // The console holds the device exclusively; a second descriptor is only for reading its
@@ -125,17 +128,17 @@ TEST_F(StatusLinkTest, ProductChoosesTheBaudRateWithEightDataBitsNoParityOneStop
         EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8)) << product;
         EXPECT_EQ(settings.c_cflag & PARENB, 0u) << product;
         EXPECT_EQ(settings.c_cflag & CSTOPB, 0u) << product;
-        Control<QPushButton>(PageIndex::Status, 1124)->click();
+        Control<QPushButton>(PageIndex::Status, str::kClosePort)->click();
     }
 }
 
 TEST_F(StatusLinkTest, ReportsReachTheirControlsPanesAndLog) {
     StartConsole();
     ASSERT_TRUE(OpenPort("COM1"));
-    auto* statusAzimuth = Control(PageIndex::Status, 1145);
-    auto* manualAzimuth = Control(PageIndex::Manual, 1147);
+    auto* statusAzimuth = Control(PageIndex::Status, ctl::status::kCurrentAzimuthField);
+    auto* manualAzimuth = Control(PageIndex::Manual, ctl::manual::kAzimuthField);
     ASSERT_NE(manualAzimuth, nullptr);
-    auto* bar = Control<QProgressBar>(PageIndex::Status, 1004);
+    auto* bar = Control<QProgressBar>(PageIndex::Status, ctl::status::kSignalBar);
     CColorListBox& log = window->AlarmPage().AlarmLog();
 
     com1->Write(ReportFrame(19, "  12.5"));
@@ -143,12 +146,15 @@ TEST_F(StatusLinkTest, ReportsReachTheirControlsPanesAndLog) {
     EXPECT_EQ(Text(manualAzimuth), "12.5");
 
     com1->Write(ReportFrame(22, "  2.50"));
-    ASSERT_TRUE(WaitFor([&] { return Text(Control(PageIndex::Status, 1028)) == "2.50"; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Text(Control(PageIndex::Status, ctl::status::kSignalField)) == "2.50"; }));
     EXPECT_EQ(bar->value(), 250);
-    EXPECT_EQ(Text(Control(PageIndex::Manual, 1315)), "2.50");
+    EXPECT_EQ(Text(Control(PageIndex::Manual, ctl::manual::kSignalField)), "2.50");
 
     com1->Write(ReportFrame(11, "E105.50"));
-    ASSERT_TRUE(WaitFor([&] { return Text(Control(PageIndex::Status, 1010)) == "东经105.50"; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return Text(Control(PageIndex::Status, ctl::status::kOrbitField)) == "东经105.50";
+    }));
 
     com1->Write(CodeFrame(23, 3));
     ASSERT_TRUE(WaitFor([&] { return window->PaneLabel(Pane::Lock).text() == "锁定卫星"; }));
@@ -171,7 +177,7 @@ TEST_F(StatusLinkTest, ReportsReachTheirControlsPanesAndLog) {
     EXPECT_EQ(window->PaneLabel(Pane::Event).text(), log.Text(0));
 
     // Clear empties the log; the next line is the first again, and selected.
-    Control<QPushButton>(PageIndex::AlarmLog, 1500)->click();
+    Control<QPushButton>(PageIndex::AlarmLog, str::kClearLog)->click();
     EXPECT_EQ(log.Count(), 0);
     com1->Write(CodeFrame(26, 1));
     ASSERT_TRUE(WaitFor([&] { return log.Count() == 1; }));
@@ -200,7 +206,9 @@ TEST_F(StatusLinkTest, ABurstOfReportsShowsTheLastValueAndEveryLogLineInOrderThe
         EXPECT_EQ(log.ColorRef(row), (row % 2 == 0 ? kRed : kGreen).ToColorRef()) << row;
     }
     EXPECT_EQ(log.SelectedRow(), kPairs - 1);
-    EXPECT_TRUE(WaitFor([&] { return Text(Control(PageIndex::Status, 1145)) == "149.5"; }));
+    EXPECT_TRUE(WaitFor([&] {
+        return Text(Control(PageIndex::Status, ctl::status::kCurrentAzimuthField)) == "149.5";
+    }));
     // Once the reports stop, nothing stays armed.
     EXPECT_TRUE(WaitFor([&] { return window->Receiver().IsIdle(); }));
     EXPECT_TRUE(messages.empty());
@@ -217,15 +225,17 @@ TEST_F(StatusLinkTest, InvalidFramesAreDroppedSilently) {
     com1->Write(badSum);
     com1->Write(badHeader);
     com1->Write(ReportFrame(20, "  45.0"));
-    ASSERT_TRUE(WaitFor([&] { return Text(Control(PageIndex::Status, 1019)) == "45.0"; }));
-    EXPECT_EQ(Text(Control(PageIndex::Status, 1145)), "");
+    ASSERT_TRUE(WaitFor([&] {
+        return Text(Control(PageIndex::Status, ctl::status::kCurrentElevationField)) == "45.0";
+    }));
+    EXPECT_EQ(Text(Control(PageIndex::Status, ctl::status::kCurrentAzimuthField)), "");
     EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(StatusLinkTest, CalibrationMessageHoldsUpReceptionUntilClosed) {
     StartConsole(Language::English);
     ASSERT_TRUE(OpenPort("COM1"));
-    auto* azimuth = Control(PageIndex::Status, 1145);
+    auto* azimuth = Control(PageIndex::Status, ctl::status::kCurrentAzimuthField);
     QString azimuthWhileOpen = "unset";
     onMessage = [&](const MessageRequest&) { azimuthWhileOpen = Text(azimuth); };
     std::vector<std::uint8_t> bytes = CodeFrame(39, 21);
@@ -234,7 +244,8 @@ TEST_F(StatusLinkTest, CalibrationMessageHoldsUpReceptionUntilClosed) {
     com1->Write(bytes);
     ASSERT_TRUE(WaitFor([&] { return Text(azimuth) == "30.0"; }));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QString::fromStdString(StringTable::Text(3070, Language::English)));
+    EXPECT_EQ(messages[0].text, QString::fromStdString(StringTable::Text(
+                                    str::kCompassCalibrationPrompt, Language::English)));
     EXPECT_EQ(messages[0].caption, "Information");
     EXPECT_EQ(messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(messages[0].parent, window.get());
@@ -242,7 +253,8 @@ TEST_F(StatusLinkTest, CalibrationMessageHoldsUpReceptionUntilClosed) {
     EXPECT_EQ(azimuthWhileOpen, "");
     EXPECT_TRUE(window->PaneLabel(Pane::Event)
                     .text()
-                    .endsWith(QString::fromStdString(StringTable::Text(3070, Language::English))));
+                    .endsWith(QString::fromStdString(
+                        StringTable::Text(str::kCompassCalibrationPrompt, Language::English))));
 }
 
 TEST_F(StatusLinkTest, ALostDeviceIsReportedOnTheGuiThreadAsAnApplicationError) {
@@ -258,7 +270,7 @@ TEST_F(StatusLinkTest, ALostDeviceIsReportedOnTheGuiThreadAsAnApplicationError) 
     EXPECT_EQ(messages[0].icon, MessageIcon::Error);
     EXPECT_EQ(messages[0].parent, nullptr);
     EXPECT_EQ(shownOn[0], guiThread);
-    Control<QPushButton>(PageIndex::Status, 1124)->click();
+    Control<QPushButton>(PageIndex::Status, str::kClosePort)->click();
     EXPECT_FALSE(window->Link().IsOpen());
 }
 
@@ -266,16 +278,18 @@ TEST_F(StatusLinkTest, ClosingThePortKeepsTheLastValues) {
     StartConsole();
     ASSERT_TRUE(OpenPort("COM1"));
     com1->Write(ReportFrame(21, " -3.25"));
-    ASSERT_TRUE(WaitFor([&] { return Text(Control(PageIndex::Status, 1146)) == "-3.25"; }));
-    Control<QPushButton>(PageIndex::Status, 1124)->click();
-    EXPECT_EQ(Text(Control(PageIndex::Status, 1146)), "-3.25");
-    EXPECT_EQ(Text(Control(PageIndex::Manual, 1027)), "-3.25");
+    ASSERT_TRUE(WaitFor([&] {
+        return Text(Control(PageIndex::Status, ctl::status::kCurrentPolarizationField)) == "-3.25";
+    }));
+    Control<QPushButton>(PageIndex::Status, str::kClosePort)->click();
+    EXPECT_EQ(Text(Control(PageIndex::Status, ctl::status::kCurrentPolarizationField)), "-3.25");
+    EXPECT_EQ(Text(Control(PageIndex::Manual, ctl::manual::kPolarizationField)), "-3.25");
 }
 
 TEST_F(StatusLinkTest, ASecondClosePressedWhileTheFirstServesAHandOffEndsBoth) {
     StartConsole();
     ASSERT_TRUE(OpenPort("COM1"));
-    auto* close = Control<QPushButton>(PageIndex::Status, 1124);
+    auto* close = Control<QPushButton>(PageIndex::Status, str::kClosePort);
     // The second press is queued before the monitor thread hands a frame off, so the first Close
     // serves it while it waits for that hand-off.
     QMetaObject::invokeMethod(close, &QPushButton::click, Qt::QueuedConnection);
@@ -299,10 +313,12 @@ TEST_F(StatusLinkTest, ASecondClosePressedWhileTheFirstServesAHandOffEndsBoth) {
     close->click();
     EXPECT_FALSE(stuck);
     EXPECT_FALSE(window->Link().IsOpen());
-    EXPECT_TRUE(Control(PageIndex::Status, 1123)->isEnabled());
+    EXPECT_TRUE(Control(PageIndex::Status, str::kOpenPort)->isEnabled());
     EXPECT_FALSE(close->isEnabled());
     // The frame served during the close is shown with the next display frame.
-    EXPECT_TRUE(WaitFor([&] { return Text(Control(PageIndex::Status, 1145)) == "12.5"; }));
+    EXPECT_TRUE(WaitFor([&] {
+        return Text(Control(PageIndex::Status, ctl::status::kCurrentAzimuthField)) == "12.5";
+    }));
 }
 
 TEST_F(StatusLinkTest, DestroyingTheWindowWithThePortOpenStopsCleanly) {

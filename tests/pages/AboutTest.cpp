@@ -5,6 +5,7 @@
 #include "pages/About.h"
 #include "pages/CAboutDlg.h"
 #include "pages/PageSupport.h"
+#include "resources/StringIds.h"
 #include "resources/StringTable.h"
 
 namespace velmora {
@@ -19,16 +20,18 @@ TEST(AboutTest, PageShowsTheLoadedStringsWhileTheBoxKeepsTheTemplate) {
         StringTable::Load(language);
         About page;
         CAboutDlg box;
-        EXPECT_EQ(LabelText(page, 1162), QString::fromStdString(StringTable::Text(1162, language)));
-        EXPECT_EQ(LabelText(page, 1163), QString::fromStdString(StringTable::Text(1163, language)));
-        EXPECT_EQ(LabelText(box, 1162), QString::fromUtf8("Velmora控制软件，Ver:1.0"));
+        EXPECT_EQ(LabelText(page, str::kAboutTitle),
+                  QString::fromStdString(StringTable::Text(str::kAboutTitle, language)));
+        EXPECT_EQ(LabelText(page, str::kAboutMaker),
+                  QString::fromStdString(StringTable::Text(str::kAboutMaker, language)));
+        EXPECT_EQ(LabelText(box, str::kAboutTitle), QString::fromUtf8("Velmora控制软件，Ver:1.0"));
         // The picture is our own 140 x 43 drawing.
         const QLabel* picture = box.findChild<QLabel*>("picture");
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(picture->pixmap().size(), QSize(140, 43));
         EXPECT_FALSE(picture->accessibleName().isEmpty());
-        EXPECT_EQ(FindControl(&page, 1162)->accessibleName(),
-                  QString::fromStdString(StringTable::Text(1162, language)).trimmed());
+        EXPECT_EQ(FindControl(&page, str::kAboutTitle)->accessibleName(),
+                  QString::fromStdString(StringTable::Text(str::kAboutTitle, language)).trimmed());
     }
     StringTable::Load(Language::English);
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "pages/PageSupport.h"
+#include "resources/ControlIds.h"
+#include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "tests/pages/TestConsoleWindow.h"
 #include "tests/support/RandomWord.h"
@@ -39,7 +41,9 @@ protected:
         dialog_->show();
         QCoreApplication::processEvents();  // the queued check of the configuration
     }
-    QLineEdit* Field() { return testing::ExpectControl<QLineEdit>(dialog_.get(), 1147); }
+    QLineEdit* Field() {
+        return testing::ExpectControl<QLineEdit>(dialog_.get(), ctl::password::kPasswordField);
+    }
     void Type(const std::string& text) { QTest::keyClicks(Field(), QString::fromStdString(text)); }
     void Press(int id) {
         QTest::mouseClick(testing::ExpectControl<QPushButton>(dialog_.get(), id), Qt::LeftButton);
@@ -55,10 +59,12 @@ TEST_F(PasswordDialogTest, MaskedFieldAndCaptions) {
     EXPECT_EQ(dialog_->windowTitle(), "Password");
     EXPECT_EQ(Field()->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(Field()->text().isEmpty());
-    EXPECT_EQ(testing::ExpectControl<QLabel>(dialog_.get(), 1164)->text(), "请输入密码：");
-    EXPECT_EQ(testing::ExpectControl<QPushButton>(dialog_.get(), 1158)->text(), "确定");
-    EXPECT_EQ(testing::ExpectControl<QPushButton>(dialog_.get(), 1159)->text(), "取消");
-    EXPECT_TRUE(testing::ExpectControl<QPushButton>(dialog_.get(), 1158)->isDefault());
+    EXPECT_EQ(testing::ExpectControl<QLabel>(dialog_.get(), str::kPasswordPrompt)->text(),
+              "请输入密码：");
+    EXPECT_EQ(testing::ExpectControl<QPushButton>(dialog_.get(), str::kPasswordOk)->text(), "确定");
+    EXPECT_EQ(testing::ExpectControl<QPushButton>(dialog_.get(), str::kPasswordCancel)->text(),
+              "取消");
+    EXPECT_TRUE(testing::ExpectControl<QPushButton>(dialog_.get(), str::kPasswordOk)->isDefault());
     EXPECT_EQ(Field()->accessibleName(), "请输入密码：");
     EXPECT_TRUE(messages_.messages.empty());
 }
@@ -72,7 +78,7 @@ TEST_F(PasswordDialogTest, RightPasswordAsksForCalibrationAndCloses) {
         if (enter) {
             QTest::keyClick(Field(), Qt::Key_Return);
         } else {
-            Press(1158);
+            Press(str::kPasswordOk);
         }
         EXPECT_FALSE(dialog_->isVisible());
         EXPECT_EQ(dialog_->result(), QDialog::Accepted);
@@ -90,8 +96,8 @@ TEST_F(PasswordDialogTest, WrongPasswordKeepsTheDialogAndItsText) {
     for (const std::string& typed : {std::string(), RandomWord()}) {
         messages_.messages.clear();
         Field()->setText(QString::fromStdString(typed));
-        Press(1158);
-        ASSERT_EQ(messages_.TextIds(), std::vector<int>{3074});
+        Press(str::kPasswordOk);
+        ASSERT_EQ(messages_.TextIds(), std::vector<int>{str::kPasswordError});
         EXPECT_EQ(messages_.messages[0].text, " 密码输入错误");
         EXPECT_EQ(messages_.messages[0].caption, "错误");
         EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Error);
@@ -103,7 +109,7 @@ TEST_F(PasswordDialogTest, WrongPasswordKeepsTheDialogAndItsText) {
 
 TEST_F(PasswordDialogTest, EveryWayOfClosingClearsTheTypedText) {
     const std::vector<std::function<void()>> closings = {
-        [this] { Press(1159); },
+        [this] { Press(str::kPasswordCancel); },
         [this] { QTest::keyClick(Field(), Qt::Key_Escape); },
         [this] { dialog_->close(); },
     };
@@ -123,7 +129,7 @@ TEST_F(PasswordDialogTest, EveryWayOfClosingClearsTheTypedText) {
 TEST_F(PasswordDialogTest, WithoutAConfiguredPasswordItExplainsHowToSetOne) {
     console_.passwordVerdict = PasswordVerdict::NotSet;
     Show();
-    ASSERT_EQ(messages_.TextIds(), std::vector<int>{5100});
+    ASSERT_EQ(messages_.TextIds(), std::vector<int>{str::kNoMaintenancePassword});
     EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(messages_.messages[0].caption, "提示信息");
     EXPECT_NE(messages_.messages[0].text.indexOf("velmora --set-maintenance-password"), -1);
@@ -131,8 +137,9 @@ TEST_F(PasswordDialogTest, WithoutAConfiguredPasswordItExplainsHowToSetOne) {
 
     messages_.messages.clear();
     Type(RandomWord());
-    Press(1158);
-    ASSERT_EQ(messages_.TextIds(), std::vector<int>{5100});  // no 3074: no word can be right
+    Press(str::kPasswordOk);
+    // No password error: no word can be right.
+    ASSERT_EQ(messages_.TextIds(), std::vector<int>{str::kNoMaintenancePassword});
     EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Error);
     EXPECT_TRUE(dialog_->isVisible());
     EXPECT_EQ(console_.calibrationRequests, 0);
@@ -144,9 +151,10 @@ TEST_F(PasswordDialogTest, TheExplanationIsInEnglishOnAnEnglishSystem) {
     CPasswdDlg english(console_);
     english.show();
     QCoreApplication::processEvents();
-    ASSERT_EQ(messages_.TextIds(), std::vector<int>{5100});
+    ASSERT_EQ(messages_.TextIds(), std::vector<int>{str::kNoMaintenancePassword});
     EXPECT_TRUE(messages_.messages[0].text.startsWith("No maintenance password is set"));
-    EXPECT_EQ(testing::ExpectControl<QLabel>(&english, 1164)->text(), "Please Input Password:");
+    EXPECT_EQ(testing::ExpectControl<QLabel>(&english, str::kPasswordPrompt)->text(),
+              "Please Input Password:");
 }
 
 }  // namespace

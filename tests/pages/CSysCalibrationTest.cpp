@@ -15,6 +15,8 @@
 
 #include "pages/CNewEditCtrl.h"
 #include "pages/PageSupport.h"
+#include "resources/ControlIds.h"
+#include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "tests/pages/TestConsoleWindow.h"
 #include "tests/support/CommandBytes.h"
@@ -62,22 +64,25 @@ protected:
 TEST_F(CalibrationDialogTest, EveryShowingStartsWithAzimuthAndAnEmptyAngle) {
     dialog_->show();
     EXPECT_EQ(dialog_->windowTitle(), "System Calibration");
-    EXPECT_TRUE(Control<QRadioButton>(1005)->isChecked());
-    EXPECT_NE(qobject_cast<CNewEditCtrl*>(Control<QLineEdit>(1147)), nullptr);
-    EXPECT_TRUE(Control<QPushButton>(1167)->isDefault());
-    for (const int id : {1165, 1005, 1006, 1007, 1166, 1167, 1168}) {
+    EXPECT_TRUE(Control<QRadioButton>(str::kCalibrationAzimuth)->isChecked());
+    EXPECT_NE(qobject_cast<CNewEditCtrl*>(Control<QLineEdit>(ctl::calibration::kAngleField)),
+              nullptr);
+    EXPECT_TRUE(Control<QPushButton>(str::kCalibrationOk)->isDefault());
+    for (const int id : {str::kCalibrationAxis, str::kCalibrationAzimuth,
+                         str::kCalibrationElevation, str::kCalibrationPolarization,
+                         str::kCalibrationAngle, str::kCalibrationOk, str::kCalibrationCancel}) {
         EXPECT_EQ(Caption(Control<QWidget>(id)),
                   QString::fromStdString(StringTable::Text(id, Language::Chinese)))
             << id;
     }
-    Press(1007);
-    QTest::keyClicks(Control<QLineEdit>(1147), "12.5");
-    Press(1168);
+    Press(str::kCalibrationPolarization);
+    QTest::keyClicks(Control<QLineEdit>(ctl::calibration::kAngleField), "12.5");
+    Press(str::kCalibrationCancel);
     EXPECT_FALSE(dialog_->isVisible());
     dialog_->show();
-    EXPECT_TRUE(Control<QRadioButton>(1005)->isChecked());
-    EXPECT_FALSE(Control<QRadioButton>(1007)->isChecked());
-    EXPECT_TRUE(Control<QLineEdit>(1147)->text().isEmpty());
+    EXPECT_TRUE(Control<QRadioButton>(str::kCalibrationAzimuth)->isChecked());
+    EXPECT_FALSE(Control<QRadioButton>(str::kCalibrationPolarization)->isChecked());
+    EXPECT_TRUE(Control<QLineEdit>(ctl::calibration::kAngleField)->text().isEmpty());
     EXPECT_TRUE(messages_.messages.empty());
     EXPECT_TRUE(antenna_.NothingWritten());
 }
@@ -89,19 +94,22 @@ TEST_F(CalibrationDialogTest, AcceptedAnglesAreSentAfterTheWarning) {
         std::uint8_t code;
         const char* sent;
     } cases[] = {
-        {1006, "0.01", 0x92, "00.01"},   {1005, "90", 0x91, "90.00"},
-        {1007, "0.014", 0x93, "00.01"},  {1005, " 5 ", 0x91, "05.00"},
-        {1007, "45.5", 0x93, "45.50"},   {1006, "10", 0x92, "10.00"},
-        {1005, "89.999", 0x91, "90.00"},
+        {str::kCalibrationElevation, "0.01", 0x92, "00.01"},
+        {str::kCalibrationAzimuth, "90", 0x91, "90.00"},
+        {str::kCalibrationPolarization, "0.014", 0x93, "00.01"},
+        {str::kCalibrationAzimuth, " 5 ", 0x91, "05.00"},
+        {str::kCalibrationPolarization, "45.5", 0x93, "45.50"},
+        {str::kCalibrationElevation, "10", 0x92, "10.00"},
+        {str::kCalibrationAzimuth, "89.999", 0x91, "90.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         messages_.messages.clear();
         dialog_->show();
         Press(c.axis);
-        Control<QLineEdit>(1147)->setText(c.typed);
-        Press(1167);
-        ASSERT_EQ(messages_.TextIds(), std::vector<int>{3076});
+        Control<QLineEdit>(ctl::calibration::kAngleField)->setText(c.typed);
+        Press(str::kCalibrationOk);
+        ASSERT_EQ(messages_.TextIds(), std::vector<int>{str::kConfirmCalibration});
         EXPECT_EQ(messages_.messages[0].caption, "警告");
         EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Warning);
         EXPECT_EQ(messages_.messages[0].buttons, MessageButtons::OkCancel);
@@ -119,9 +127,9 @@ TEST_F(CalibrationDialogTest, AnglesOutsideTheRangeKeepTheDialogOpen) {
     for (const char* typed : {"90.001", "0.009", "", "   ", "0", ".", "-5", "abc"}) {
         SCOPED_TRACE(typed);
         messages_.messages.clear();
-        Control<QLineEdit>(1147)->setText(typed);
-        Press(1167);
-        ASSERT_EQ(messages_.TextIds(), std::vector<int>{3075});
+        Control<QLineEdit>(ctl::calibration::kAngleField)->setText(typed);
+        Press(str::kCalibrationOk);
+        ASSERT_EQ(messages_.TextIds(), std::vector<int>{str::kInvalidCompensationAngle});
         EXPECT_EQ(messages_.messages[0].caption, "错误");
         EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Error);
         EXPECT_TRUE(dialog_->isVisible());
@@ -135,16 +143,16 @@ TEST_F(CalibrationDialogTest, CancelAtTheWarningOrTheCancelButtonSendsNothing) {
         return MessageAnswer::Cancel;
     });
     dialog_->show();
-    Control<QLineEdit>(1147)->setText("12");
-    Press(1167);
-    EXPECT_EQ(messages_.TextIds(), std::vector<int>{3076});
+    Control<QLineEdit>(ctl::calibration::kAngleField)->setText("12");
+    Press(str::kCalibrationOk);
+    EXPECT_EQ(messages_.TextIds(), std::vector<int>{str::kConfirmCalibration});
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_EQ(dialog_->result(), QDialog::Rejected);
 
     messages_.messages.clear();
     dialog_->show();
-    Control<QLineEdit>(1147)->setText("12");
-    Press(1168);
+    Control<QLineEdit>(ctl::calibration::kAngleField)->setText("12");
+    Press(str::kCalibrationCancel);
     EXPECT_TRUE(messages_.messages.empty());
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_TRUE(antenna_.NothingWritten());
@@ -152,25 +160,26 @@ TEST_F(CalibrationDialogTest, CancelAtTheWarningOrTheCancelButtonSendsNothing) {
 
 TEST_F(CalibrationDialogTest, OneShowingSendsAtMostOneCommand) {
     dialog_->show();
-    Control<QLineEdit>(1147)->setText("20");
+    Control<QLineEdit>(ctl::calibration::kAngleField)->setText("20");
     dialog_->OnOK();
     dialog_->OnOK();
-    EXPECT_EQ(messages_.TextIds(), std::vector<int>{3076});
+    EXPECT_EQ(messages_.TextIds(), std::vector<int>{str::kConfirmCalibration});
     EXPECT_EQ(antenna_.Read(kCompensationFrameSize), CompensationFrame(0x91, "20.00"));
     EXPECT_TRUE(antenna_.NothingWritten());
 }
 
 TEST_F(CalibrationDialogTest, APortThatClosesWhileTheWarningIsOpenIsReportedAndNothingSent) {
     dialog_->show();
-    Control<QLineEdit>(1147)->setText("20");
+    Control<QLineEdit>(ctl::calibration::kAngleField)->setText("20");
     // The device goes while the operator reads the warning.
     messages_.onMessage = [&](const MessageRequest& message) {
-        if (message.textId == 3076) {
+        if (message.textId == str::kConfirmCalibration) {
             console_.CloseLink();
         }
     };
-    Press(1167);
-    EXPECT_EQ(messages_.TextIds(), (std::vector<int>{3076, 3005}));
+    Press(str::kCalibrationOk);
+    EXPECT_EQ(messages_.TextIds(),
+              (std::vector<int>{str::kConfirmCalibration, str::kOpenPortFirst}));
     EXPECT_TRUE(dialog_->isVisible());
     EXPECT_TRUE(antenna_.NothingWritten());
 }
@@ -178,9 +187,9 @@ TEST_F(CalibrationDialogTest, APortThatClosesWhileTheWarningIsOpenIsReportedAndN
 TEST_F(CalibrationDialogTest, AClosedPortIsReportedAndNothingSent) {
     console_.Link().Close();
     dialog_->show();
-    Control<QLineEdit>(1147)->setText("20");
-    Press(1167);
-    EXPECT_EQ(messages_.TextIds(), std::vector<int>{3005});
+    Control<QLineEdit>(ctl::calibration::kAngleField)->setText("20");
+    Press(str::kCalibrationOk);
+    EXPECT_EQ(messages_.TextIds(), std::vector<int>{str::kOpenPortFirst});
     EXPECT_TRUE(dialog_->isVisible());
     EXPECT_TRUE(antenna_.NothingWritten());
 }

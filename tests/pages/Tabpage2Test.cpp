@@ -18,6 +18,8 @@
 
 #include "pages/PageSupport.h"
 #include "pages/Tabpage2.h"
+#include "resources/ControlIds.h"
+#include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "tests/pages/PageTest.h"
 #include "tests/pages/TestConsoleWindow.h"
@@ -60,14 +62,16 @@ protected:
     // polarization (a satellite change resets its polarization).
     void Choose(bool indirect, int source, int sourcePolarization, int target,
                 int targetPolarization) {
-        Control<QRadioButton>(indirect ? 1202 : 1201)->click();
-        List(1214)->setCurrentIndex(source);
-        List(1216)->setCurrentIndex(sourcePolarization);
-        List(1029)->setCurrentIndex(target);
-        List(1219)->setCurrentIndex(targetPolarization);
+        Control<QRadioButton>(indirect ? str::kIndirectSearch : str::kDirectSearch)->click();
+        List(ctl::search::kSourceSatelliteList)->setCurrentIndex(source);
+        List(ctl::search::kSourcePolarizationList)->setCurrentIndex(sourcePolarization);
+        List(ctl::search::kTargetSatelliteList)->setCurrentIndex(target);
+        List(ctl::search::kTargetPolarizationList)->setCurrentIndex(targetPolarization);
     }
 
-    void PressSaveAndSearch() { QTest::mouseClick(Control<QPushButton>(1212), Qt::LeftButton); }
+    void PressSaveAndSearch() {
+        QTest::mouseClick(Control<QPushButton>(str::kSaveAndSearch), Qt::LeftButton);
+    }
 };
 
 Bytes WithHeader(const Bytes& afterHeader) {
@@ -81,16 +85,17 @@ TEST_F(SearchPageTest, StartsWithADirectSearchOfTheFirstSatellite) {
     CreatePage();
 
     EXPECT_EQ(console_.NameList(), (std::vector<std::string>{"A", "B"}));
-    for (const int id : {1214, 1029}) {
+    for (const int id : {ctl::search::kSourceSatelliteList, ctl::search::kTargetSatelliteList}) {
         ASSERT_EQ(List(id)->count(), 2) << id;
         EXPECT_EQ(List(id)->itemText(0), "A");
         EXPECT_EQ(List(id)->itemText(1), "B");
         EXPECT_EQ(List(id)->currentIndex(), 0);
     }
-    EXPECT_EQ(FieldText(1215), "E105.50");
-    EXPECT_EQ(FieldText(1217), "E105.50");
-    EXPECT_EQ(FieldText(1011), "1000.000");
-    for (const int id : {1216, 1219}) {
+    EXPECT_EQ(FieldText(ctl::search::kSourcePositionField), "E105.50");
+    EXPECT_EQ(FieldText(ctl::search::kTargetPositionField), "E105.50");
+    EXPECT_EQ(FieldText(ctl::search::kFrequencyField), "1000.000");
+    for (const int id :
+         {ctl::search::kSourcePolarizationList, ctl::search::kTargetPolarizationList}) {
         ASSERT_EQ(List(id)->count(), 4) << id;
         EXPECT_EQ(List(id)->itemText(0), kHorizontalZh);
         EXPECT_EQ(List(id)->itemText(1), "垂直极化");
@@ -98,13 +103,14 @@ TEST_F(SearchPageTest, StartsWithADirectSearchOfTheFirstSatellite) {
         EXPECT_EQ(List(id)->itemText(3), "右旋极化");
         EXPECT_EQ(List(id)->currentIndex(), 0);
     }
-    EXPECT_TRUE(Control<QRadioButton>(1201)->isChecked());
-    EXPECT_FALSE(Control<QRadioButton>(1202)->isChecked());
-    for (const int id : {1215, 1217, 1011}) {
+    EXPECT_TRUE(Control<QRadioButton>(str::kDirectSearch)->isChecked());
+    EXPECT_FALSE(Control<QRadioButton>(str::kIndirectSearch)->isChecked());
+    for (const int id : {ctl::search::kSourcePositionField, ctl::search::kTargetPositionField,
+                         ctl::search::kFrequencyField}) {
         EXPECT_TRUE(Control<QLineEdit>(id)->isReadOnly()) << id;
     }
-    EXPECT_EQ(Control<QGroupBox>(1203)->title(), "原卫星信息");
-    EXPECT_EQ(Control<QPushButton>(1212)->text(), "保存并寻星");
+    EXPECT_EQ(Control<QGroupBox>(str::kSourceSatellite)->title(), "原卫星信息");
+    EXPECT_EQ(Control<QPushButton>(str::kSaveAndSearch)->text(), "保存并寻星");
     EXPECT_TRUE(messages_.messages.empty());
 }
 
@@ -113,35 +119,38 @@ TEST_F(SearchPageTest, EnglishCaptionsAndAccessibleNames) {
     directory_.WriteFile("satinfo.ini", kTwoSatellites);
     CreatePage();
 
-    EXPECT_EQ(List(1216)->itemText(3), "Right hand circularly");
-    EXPECT_EQ(List(1216)->itemText(2), "Left  hand circularly");
-    EXPECT_EQ(Control<QRadioButton>(1202)->text(), "In-Direct search");
-    EXPECT_EQ(Control<QPushButton>(1212)->text(), "Save&&Search");
+    EXPECT_EQ(List(ctl::search::kSourcePolarizationList)->itemText(3), "Right hand circularly");
+    EXPECT_EQ(List(ctl::search::kSourcePolarizationList)->itemText(2), "Left  hand circularly");
+    EXPECT_EQ(Control<QRadioButton>(str::kIndirectSearch)->text(), "In-Direct search");
+    EXPECT_EQ(Control<QPushButton>(str::kSaveAndSearch)->text(), "Save&&Search");
     // Every labelled control shows the string of its own number; the lists and fields carry their
     // numbers as well.
-    for (int id = 1200; id <= 1213; ++id) {
+    for (int id = str::kSearchMode; id <= str::kSearchReturn; ++id) {
         EXPECT_EQ(Caption(Control<QWidget>(id)),
                   QString::fromStdString(StringTable::Text(id, Language::English)))
             << id;
     }
-    for (const int id : {1214, 1215, 1216, 1011, 1029, 1217, 1219}) {
+    for (const int id : {ctl::search::kSourceSatelliteList, ctl::search::kSourcePositionField,
+                         ctl::search::kSourcePolarizationList, ctl::search::kFrequencyField,
+                         ctl::search::kTargetSatelliteList, ctl::search::kTargetPositionField,
+                         ctl::search::kTargetPolarizationList}) {
         EXPECT_NE(FindControl(page_.get(), id), nullptr) << id;
     }
 
     // What a screen reader says for each control: its caption, or its label's caption.
     const std::vector<std::pair<int, QString>> spoken = {
-        {1200, "Search satellite style"},
-        {1201, "Direct search"},
-        {1214, "Satellite name"},
-        {1215, "Orbit"},
-        {1216, "Polarization"},
-        {1011, "Signal frequency"},
-        {1029, "Satellite name"},
-        {1217, "Orbit"},
-        {1219, "Polarization"},
-        {1212, "Save&Search"},
-        {1213, "Return"},
-        {1208, "Target satellite information"},
+        {str::kSearchMode, "Search satellite style"},
+        {str::kDirectSearch, "Direct search"},
+        {ctl::search::kSourceSatelliteList, "Satellite name"},
+        {ctl::search::kSourcePositionField, "Orbit"},
+        {ctl::search::kSourcePolarizationList, "Polarization"},
+        {ctl::search::kFrequencyField, "Signal frequency"},
+        {ctl::search::kTargetSatelliteList, "Satellite name"},
+        {ctl::search::kTargetPositionField, "Orbit"},
+        {ctl::search::kTargetPolarizationList, "Polarization"},
+        {str::kSaveAndSearch, "Save&Search"},
+        {str::kSearchReturn, "Return"},
+        {str::kTargetSatellite, "Target satellite information"},
     };
     for (const auto& [id, name] : spoken) {
         EXPECT_EQ(Control<QWidget>(id)->accessibleName(), name) << id;
@@ -163,29 +172,29 @@ TEST_F(SearchPageTest, SelectionsShowTheCatalogueTexts) {
     directory_.WriteFile("satinfo.ini", kTwoSatellites);
     CreatePage();
 
-    List(1216)->setCurrentIndex(1);
-    EXPECT_EQ(FieldText(1011), "1100.000");
-    List(1216)->setCurrentIndex(3);
-    EXPECT_EQ(FieldText(1011), "1300.000");
+    List(ctl::search::kSourcePolarizationList)->setCurrentIndex(1);
+    EXPECT_EQ(FieldText(ctl::search::kFrequencyField), "1100.000");
+    List(ctl::search::kSourcePolarizationList)->setCurrentIndex(3);
+    EXPECT_EQ(FieldText(ctl::search::kFrequencyField), "1300.000");
 
     // A new source satellite goes back to horizontal polarization and its frequency.
-    List(1214)->setCurrentIndex(1);
-    EXPECT_EQ(FieldText(1215), "W030.00");
-    EXPECT_EQ(List(1216)->currentIndex(), 0);
-    EXPECT_EQ(FieldText(1011), "1500.000");
+    List(ctl::search::kSourceSatelliteList)->setCurrentIndex(1);
+    EXPECT_EQ(FieldText(ctl::search::kSourcePositionField), "W030.00");
+    EXPECT_EQ(List(ctl::search::kSourcePolarizationList)->currentIndex(), 0);
+    EXPECT_EQ(FieldText(ctl::search::kFrequencyField), "1500.000");
 
     // B has no lpol: the field shows what the catalogue holds, nothing.
-    List(1216)->setCurrentIndex(2);
-    EXPECT_EQ(FieldText(1011), "");
+    List(ctl::search::kSourcePolarizationList)->setCurrentIndex(2);
+    EXPECT_EQ(FieldText(ctl::search::kFrequencyField), "");
 
     // A new target satellite resets its polarization and leaves the beacon frequency alone.
-    List(1216)->setCurrentIndex(1);
-    List(1219)->setCurrentIndex(3);
-    List(1029)->setCurrentIndex(1);
-    EXPECT_EQ(FieldText(1217), "W030.00");
-    EXPECT_EQ(List(1219)->currentIndex(), 0);
-    EXPECT_EQ(FieldText(1011), "1600.000");
-    EXPECT_EQ(FieldText(1215), "W030.00");
+    List(ctl::search::kSourcePolarizationList)->setCurrentIndex(1);
+    List(ctl::search::kTargetPolarizationList)->setCurrentIndex(3);
+    List(ctl::search::kTargetSatelliteList)->setCurrentIndex(1);
+    EXPECT_EQ(FieldText(ctl::search::kTargetPositionField), "W030.00");
+    EXPECT_EQ(List(ctl::search::kTargetPolarizationList)->currentIndex(), 0);
+    EXPECT_EQ(FieldText(ctl::search::kFrequencyField), "1600.000");
+    EXPECT_EQ(FieldText(ctl::search::kSourcePositionField), "W030.00");
 }
 
 TEST_F(SearchPageTest, IndirectSearchSendsTheWorkedExample) {
@@ -202,8 +211,8 @@ TEST_F(SearchPageTest, IndirectSearchSendsTheWorkedExample) {
     EXPECT_TRUE(messages_.messages.empty());
     EXPECT_EQ(console_.returnCount, 1);
     // The choices stay for the next search.
-    EXPECT_TRUE(Control<QRadioButton>(1202)->isChecked());
-    EXPECT_EQ(List(1029)->currentIndex(), 1);
+    EXPECT_TRUE(Control<QRadioButton>(str::kIndirectSearch)->isChecked());
+    EXPECT_EQ(List(ctl::search::kTargetSatelliteList)->currentIndex(), 1);
     // Despite the button's caption, nothing is saved.
     EXPECT_EQ(directory_.ReadFile("satinfo.ini"), kTwoSatellites);
 }
@@ -223,10 +232,10 @@ TEST_F(SearchPageTest, RefusalsComeBeforeAnythingIsWritten) {
     directory_.WriteFile("satinfo.ini", kTwoSatellites);
     CreatePage();
     const SearchCase cases[] = {
-        {"indirect linear to circular", true, 0, 0, 1, 2, 3012},
-        {"indirect circular to linear", true, 0, 3, 1, 1, 3012},
+        {"indirect linear to circular", true, 0, 0, 1, 2, str::kPolarizationMismatch},
+        {"indirect circular to linear", true, 0, 3, 1, 1, str::kPolarizationMismatch},
         {"indirect same satellite, other linear", true, 0, 0, 0, 1, 0},
-        {"indirect same satellite and polarization", true, 0, 2, 0, 2, 3013},
+        {"indirect same satellite and polarization", true, 0, 2, 0, 2, str::kInvalidTarget},
         {"indirect same satellite, other circular", true, 0, 2, 0, 3, 0},
         {"indirect two satellites, same polarization", true, 0, 1, 1, 1, 0},
         {"direct is not validated", false, 0, 0, 0, 0, 0},
@@ -264,7 +273,7 @@ TEST_F(SearchPageTest, ClosedPortIsReportedFirst) {
     // These choices would also be refused as the same target.
     Choose(true, 0, 2, 0, 2);
     PressSaveAndSearch();
-    EXPECT_EQ(messages_.TextIds(), std::vector<int>{3005});
+    EXPECT_EQ(messages_.TextIds(), std::vector<int>{str::kOpenPortFirst});
     EXPECT_EQ(messages_.messages[0].text, "请首先打开串口！");
     EXPECT_EQ(console_.returnCount, 0);
     EXPECT_TRUE(antenna_.NothingWritten());
@@ -281,19 +290,19 @@ TEST_F(SearchPageTest, CatalogueChangeResetsThePage) {
     console_.CatalogueChanged();
 
     EXPECT_EQ(console_.NameList(), (std::vector<std::string>{"C", "A", "B"}));
-    EXPECT_TRUE(Control<QRadioButton>(1201)->isChecked());
-    EXPECT_FALSE(Control<QRadioButton>(1202)->isChecked());
-    for (const int id : {1214, 1029}) {
+    EXPECT_TRUE(Control<QRadioButton>(str::kDirectSearch)->isChecked());
+    EXPECT_FALSE(Control<QRadioButton>(str::kIndirectSearch)->isChecked());
+    for (const int id : {ctl::search::kSourceSatelliteList, ctl::search::kTargetSatelliteList}) {
         ASSERT_EQ(List(id)->count(), 3) << id;
         EXPECT_EQ(List(id)->itemText(0), "C");
         EXPECT_EQ(List(id)->currentIndex(), 0);
     }
-    EXPECT_EQ(List(1216)->currentIndex(), 0);
-    EXPECT_EQ(List(1219)->currentIndex(), 0);
-    EXPECT_EQ(List(1216)->count(), 4);
-    EXPECT_EQ(FieldText(1215), "E087.50");
-    EXPECT_EQ(FieldText(1217), "E087.50");
-    EXPECT_EQ(FieldText(1011), "1250.000");
+    EXPECT_EQ(List(ctl::search::kSourcePolarizationList)->currentIndex(), 0);
+    EXPECT_EQ(List(ctl::search::kTargetPolarizationList)->currentIndex(), 0);
+    EXPECT_EQ(List(ctl::search::kSourcePolarizationList)->count(), 4);
+    EXPECT_EQ(FieldText(ctl::search::kSourcePositionField), "E087.50");
+    EXPECT_EQ(FieldText(ctl::search::kTargetPositionField), "E087.50");
+    EXPECT_EQ(FieldText(ctl::search::kFrequencyField), "1250.000");
     EXPECT_TRUE(messages_.messages.empty());
 }
 
@@ -302,7 +311,7 @@ TEST_F(SearchPageTest, TextTooShortIsAnInvalidArgument) {
     CreatePage();
     // B has no lpol, so the beacon frequency is empty.
     Choose(true, 1, 2, 0, 3);
-    ASSERT_EQ(FieldText(1011), "");
+    ASSERT_EQ(FieldText(ctl::search::kFrequencyField), "");
     PressSaveAndSearch();
 
     ASSERT_EQ(messages_.messages.size(), 1u);
@@ -329,8 +338,8 @@ TEST_F(SearchPageTest, BlanksAroundTheTextsAreNotSent) {
 TEST_F(SearchPageTest, WithoutSatellitesTheNumbersAreFF) {
     CreatePage();
     // No file: nothing to choose, and nothing to send either.
-    EXPECT_EQ(List(1214)->count(), 0);
-    EXPECT_EQ(List(1216)->count(), 0);
+    EXPECT_EQ(List(ctl::search::kSourceSatelliteList)->count(), 0);
+    EXPECT_EQ(List(ctl::search::kSourcePolarizationList)->count(), 0);
     EXPECT_TRUE(console_.NameList().empty());
     EXPECT_FALSE(std::filesystem::exists(directory_.path() / "satinfo.ini"));
     PressSaveAndSearch();
@@ -341,17 +350,18 @@ TEST_F(SearchPageTest, WithoutSatellitesTheNumbersAreFF) {
     messages_.messages.clear();
     directory_.WriteFile("satinfo.ini", kTwoSatellites);
     console_.CatalogueChanged();
-    EXPECT_EQ(List(1214)->count(), 2);
+    EXPECT_EQ(List(ctl::search::kSourceSatelliteList)->count(), 2);
 
     // After the last satellite is gone, the fields keep what they showed and the numbers are FF.
     directory_.WriteFile("satinfo.ini", "");
     console_.CatalogueChanged();
-    EXPECT_EQ(List(1214)->count(), 0);
-    EXPECT_EQ(List(1029)->count(), 0);
-    EXPECT_EQ(FieldText(1215), "E105.50");
-    EXPECT_EQ(FieldText(1011), "1000.000");
-    EXPECT_EQ(FieldText(1217), "E105.50");
-    for (const int id : {1216, 1219}) {
+    EXPECT_EQ(List(ctl::search::kSourceSatelliteList)->count(), 0);
+    EXPECT_EQ(List(ctl::search::kTargetSatelliteList)->count(), 0);
+    EXPECT_EQ(FieldText(ctl::search::kSourcePositionField), "E105.50");
+    EXPECT_EQ(FieldText(ctl::search::kFrequencyField), "1000.000");
+    EXPECT_EQ(FieldText(ctl::search::kTargetPositionField), "E105.50");
+    for (const int id :
+         {ctl::search::kSourcePolarizationList, ctl::search::kTargetPolarizationList}) {
         EXPECT_EQ(List(id)->count(), 4) << id;
         EXPECT_EQ(List(id)->currentIndex(), 0) << id;
     }
@@ -371,7 +381,7 @@ TEST_F(SearchPageTest, SatellitesBeyondTheLinkNumbersAreRefused) {
     }
     directory_.WriteFile("satinfo.ini", catalogue);
     CreatePage();
-    ASSERT_EQ(List(1214)->count(), 258);
+    ASSERT_EQ(List(ctl::search::kSourceSatelliteList)->count(), 258);
 
     struct Case {
         int source;
@@ -384,7 +394,7 @@ TEST_F(SearchPageTest, SatellitesBeyondTheLinkNumbersAreRefused) {
         Choose(false, c.source, 0, c.target, 0);
         PressSaveAndSearch();
         if (c.refused) {
-            EXPECT_EQ(messages_.TextIds(), std::vector<int>{5000});
+            EXPECT_EQ(messages_.TextIds(), std::vector<int>{str::kBeyondLinkNumbers});
             EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Error);
             EXPECT_TRUE(antenna_.NothingWritten());
             continue;
@@ -395,14 +405,14 @@ TEST_F(SearchPageTest, SatellitesBeyondTheLinkNumbersAreRefused) {
         EXPECT_EQ(frame[8], c.source);
         EXPECT_EQ(frame[26], c.target);
     }
-    EXPECT_FALSE(StringTable::Text(5000, Language::Chinese).empty());
-    EXPECT_FALSE(StringTable::Text(5000, Language::English).empty());
+    EXPECT_FALSE(StringTable::Text(str::kBeyondLinkNumbers, Language::Chinese).empty());
+    EXPECT_FALSE(StringTable::Text(str::kBeyondLinkNumbers, Language::English).empty());
 }
 
 TEST_F(SearchPageTest, ReturnShowsTheStatusPage) {
     directory_.WriteFile("satinfo.ini", kTwoSatellites);
     CreatePage();
-    QTest::mouseClick(Control<QPushButton>(1213), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(str::kSearchReturn), Qt::LeftButton);
     EXPECT_EQ(console_.returnCount, 1);
     EXPECT_TRUE(antenna_.NothingWritten());
 }
@@ -415,17 +425,17 @@ TEST_F(SearchPageTest, LookAnglesOfTheSourceSatelliteFromTheKnownPosition) {
                          "[B]\r\nsatpstn=W030.00\r\nhpol=1500.000\r\n"
                          "[C]\r\nhpol=1600.000\r\n");
     CreatePage();
-    QLineEdit* azimuth = Control<QLineEdit>(5445);
-    QLineEdit* elevation = Control<QLineEdit>(5446);
-    QLineEdit* skew = Control<QLineEdit>(5447);
-    QLabel* note = Control<QLabel>(5404);
+    QLineEdit* azimuth = Control<QLineEdit>(ctl::search::kLookAzimuthField);
+    QLineEdit* elevation = Control<QLineEdit>(ctl::search::kLookElevationField);
+    QLineEdit* skew = Control<QLineEdit>(ctl::search::kSkewField);
+    QLabel* note = Control<QLabel>(str::kBelowHorizon);
     const auto shown = [&] {
         return std::vector<QString>{azimuth->text(), elevation->text(), skew->text()};
     };
     using Texts = std::vector<QString>;
-    EXPECT_EQ(Control<QLabel>(5401)->text(), "Look azimuth");
-    EXPECT_EQ(Control<QLabel>(5402)->text(), "Look elevation");
-    EXPECT_EQ(Control<QLabel>(5403)->text(), "Polarization skew");
+    EXPECT_EQ(Control<QLabel>(str::kLookAzimuth)->text(), "Look azimuth");
+    EXPECT_EQ(Control<QLabel>(str::kLookElevation)->text(), "Look elevation");
+    EXPECT_EQ(Control<QLabel>(str::kPolarizationSkew)->text(), "Polarization skew");
     EXPECT_EQ(azimuth->accessibleName(), "Look azimuth");
     EXPECT_TRUE(azimuth->isReadOnly());
 
@@ -440,17 +450,17 @@ TEST_F(SearchPageTest, LookAnglesOfTheSourceSatelliteFromTheKnownPosition) {
     EXPECT_FALSE(note->isVisibleTo(page_.get()));
 
     // Another source satellite: 30 W is below Beijing's horizon, and said so in red.
-    List(1214)->setCurrentIndex(1);
+    List(ctl::search::kSourceSatelliteList)->setCurrentIndex(1);
     EXPECT_TRUE(elevation->text().startsWith('-')) << elevation->text().toStdString();
     EXPECT_TRUE(note->isVisibleTo(page_.get()));
     EXPECT_EQ(note->text(), "The satellite is below the horizon");
     EXPECT_EQ(note->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 
     // A satellite without an orbital position, then the first one again.
-    List(1214)->setCurrentIndex(2);
+    List(ctl::search::kSourceSatelliteList)->setCurrentIndex(2);
     EXPECT_EQ(shown(), (Texts{"", "", ""}));
     EXPECT_FALSE(note->isVisibleTo(page_.get()));
-    List(1214)->setCurrentIndex(0);
+    List(ctl::search::kSourceSatelliteList)->setCurrentIndex(0);
     EXPECT_EQ(shown(), (Texts{"196.7", "42.5", "12.7"}));
 
     // Seen from the south-west, and then with the position unknown again.
@@ -462,7 +472,7 @@ TEST_F(SearchPageTest, LookAnglesOfTheSourceSatelliteFromTheKnownPosition) {
     EXPECT_EQ(shown(), (Texts{"", "", ""}));
 
     // None of this sends anything or changes the search fields.
-    EXPECT_EQ(FieldText(1215), "E105.50");
+    EXPECT_EQ(FieldText(ctl::search::kSourcePositionField), "E105.50");
     EXPECT_TRUE(antenna_.NothingWritten());
     EXPECT_TRUE(messages_.messages.empty());
 }

@@ -16,6 +16,8 @@
 
 #include "pages/PageSupport.h"
 #include "pages/Tabpage3.h"
+#include "resources/ControlIds.h"
+#include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "tests/pages/PageTest.h"
 #include "tests/pages/TestConsoleWindow.h"
@@ -46,16 +48,16 @@ Bytes MoveFrame(std::uint8_t code, const std::string& step) {
 
 class ManualPageTest : public testing::PageTest<Tabpage3, kComNumber> {
 protected:
-    QSlider* Slider() { return Control<QSlider>(1021); }
-    QString StepText() { return Control<QLineEdit>(1028)->text(); }
+    QSlider* Slider() { return Control<QSlider>(ctl::manual::kStepSlider); }
+    QString StepText() { return Control<QLineEdit>(ctl::manual::kStepField)->text(); }
     bool Enabled(int id) { return Control<QWidget>(id)->isEnabled(); }
 };
 
 TEST_F(ManualPageTest, StartsOnTheAzimuthAxisWithOneDegree) {
     CreatePage();
-    EXPECT_TRUE(Control<QRadioButton>(1301)->isChecked());
-    EXPECT_FALSE(Control<QRadioButton>(1302)->isChecked());
-    EXPECT_FALSE(Control<QRadioButton>(1303)->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(str::kAzimuthAxis)->isChecked());
+    EXPECT_FALSE(Control<QRadioButton>(str::kElevationAxis)->isChecked());
+    EXPECT_FALSE(Control<QRadioButton>(str::kPolarizationAxis)->isChecked());
     QSlider* slider = Slider();
     EXPECT_EQ(slider->orientation(), Qt::Horizontal);
     EXPECT_EQ(slider->minimum(), 1);
@@ -65,16 +67,16 @@ TEST_F(ManualPageTest, StartsOnTheAzimuthAxisWithOneDegree) {
     EXPECT_EQ(slider->pageStep(), 10);
     EXPECT_EQ(slider->value(), 10);
     EXPECT_EQ(StepText(), "1.0");
-    EXPECT_TRUE(Control<QLineEdit>(1028)->isReadOnly());
-    EXPECT_TRUE(Enabled(1309));
-    EXPECT_TRUE(Enabled(1310));
-    EXPECT_FALSE(Enabled(1311));
-    EXPECT_FALSE(Enabled(1312));
-    EXPECT_EQ(Control<QPushButton>(1311)->text(), "俯仰上");
-    EXPECT_EQ(Control<QGroupBox>(1300)->title(), "控制轴选择");
+    EXPECT_TRUE(Control<QLineEdit>(ctl::manual::kStepField)->isReadOnly());
+    EXPECT_TRUE(Enabled(str::kClockwise));
+    EXPECT_TRUE(Enabled(str::kAntiClockwise));
+    EXPECT_FALSE(Enabled(str::kElevationUp));
+    EXPECT_FALSE(Enabled(str::kElevationDown));
+    EXPECT_EQ(Control<QPushButton>(str::kElevationUp)->text(), "俯仰上");
+    EXPECT_EQ(Control<QGroupBox>(str::kControlAxis)->title(), "控制轴选择");
 
     // One press, one frame, byte for byte: AzimuthCw of 01.0 with the filler.
-    Click(1309);
+    Click(str::kClockwise);
     EXPECT_EQ(antenna_.Read(kMoveFrameSize), (Bytes{'$', 't', 'a', 'v', 'i', 'x', 0x09, 0x84, '0',
                                                     '1', '.', '0', 0xAA, 0xAA, 0xAA, 0xAA, 0xF4}));
     EXPECT_TRUE(antenna_.NothingWritten());
@@ -99,7 +101,7 @@ TEST_F(ManualPageTest, StepAngleShownAndSent) {
         Slider()->setValue(c.position);
         EXPECT_EQ(StepText(), c.shown);
         if (c.sent != nullptr) {
-            Click(1309);
+            Click(str::kClockwise);
             EXPECT_EQ(antenna_.Read(kMoveFrameSize), MoveFrame(0x84, c.sent));
         }
     }
@@ -136,18 +138,22 @@ TEST_F(ManualPageTest, AxisChoosesButtonsAndCommands) {
         std::uint8_t code;
     };
     const Case cases[] = {
-        {1303, 1310, 0x89}, {1303, 1309, 0x88}, {1302, 1311, 0x86},
-        {1302, 1312, 0x87}, {1301, 1310, 0x85}, {1301, 1309, 0x84},
+        {str::kPolarizationAxis, str::kAntiClockwise, 0x89},
+        {str::kPolarizationAxis, str::kClockwise, 0x88},
+        {str::kElevationAxis, str::kElevationUp, 0x86},
+        {str::kElevationAxis, str::kElevationDown, 0x87},
+        {str::kAzimuthAxis, str::kAntiClockwise, 0x85},
+        {str::kAzimuthAxis, str::kClockwise, 0x84},
     };
     Slider()->setValue(55);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         Click(c.axis);
-        const bool elevation = c.axis == 1302;
-        EXPECT_EQ(Enabled(1309), !elevation);
-        EXPECT_EQ(Enabled(1310), !elevation);
-        EXPECT_EQ(Enabled(1311), elevation);
-        EXPECT_EQ(Enabled(1312), elevation);
+        const bool elevation = c.axis == str::kElevationAxis;
+        EXPECT_EQ(Enabled(str::kClockwise), !elevation);
+        EXPECT_EQ(Enabled(str::kAntiClockwise), !elevation);
+        EXPECT_EQ(Enabled(str::kElevationUp), elevation);
+        EXPECT_EQ(Enabled(str::kElevationDown), elevation);
         Click(c.button);
         EXPECT_EQ(antenna_.Read(kMoveFrameSize), MoveFrame(c.code, "05.5"));
     }
@@ -159,13 +165,13 @@ TEST_F(ManualPageTest, AxisChoosesButtonsAndCommands) {
 
 TEST_F(ManualPageTest, ClosedPortIsReportedByEveryDirection) {
     CreatePage(false);
-    for (const int axis : {1301, 1302, 1303}) {
+    for (const int axis : {str::kAzimuthAxis, str::kElevationAxis, str::kPolarizationAxis}) {
         Click(axis);
         for (auto handler : {&Tabpage3::OnClockwise, &Tabpage3::OnCounterClockwise,
                              &Tabpage3::OnElevationUp, &Tabpage3::OnElevationDown}) {
             messages_.messages.clear();
             (page_.get()->*handler)();
-            ASSERT_EQ(messages_.TextIds(), std::vector<int>{3005}) << axis;
+            ASSERT_EQ(messages_.TextIds(), std::vector<int>{str::kOpenPortFirst}) << axis;
             EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Error);
             EXPECT_EQ(messages_.messages[0].caption, "错误");
         }
@@ -175,18 +181,18 @@ TEST_F(ManualPageTest, ClosedPortIsReportedByEveryDirection) {
 
 TEST_F(ManualPageTest, HandlersGuardTheAxis) {
     CreatePage();
-    Click(1302);
+    Click(str::kElevationAxis);
     for (auto handler : {&Tabpage3::OnClockwise, &Tabpage3::OnCounterClockwise}) {
         messages_.messages.clear();
         (page_.get()->*handler)();
-        EXPECT_EQ(messages_.TextIds(), std::vector<int>{3015});
+        EXPECT_EQ(messages_.TextIds(), std::vector<int>{str::kSelectAzimuthOrPolarizationAxis});
     }
-    for (const int axis : {1301, 1303}) {
+    for (const int axis : {str::kAzimuthAxis, str::kPolarizationAxis}) {
         Click(axis);
         for (auto handler : {&Tabpage3::OnElevationUp, &Tabpage3::OnElevationDown}) {
             messages_.messages.clear();
             (page_.get()->*handler)();
-            EXPECT_EQ(messages_.TextIds(), std::vector<int>{3014}) << axis;
+            EXPECT_EQ(messages_.TextIds(), std::vector<int>{str::kSelectElevationAxis}) << axis;
         }
     }
     EXPECT_TRUE(antenna_.NothingWritten());
@@ -194,10 +200,11 @@ TEST_F(ManualPageTest, HandlersGuardTheAxis) {
 
 TEST_F(ManualPageTest, OnePressSendsOneFrame) {
     CreatePage();
-    for (const int id : {1309, 1310, 1311, 1312}) {
+    for (const int id :
+         {str::kClockwise, str::kAntiClockwise, str::kElevationUp, str::kElevationDown}) {
         EXPECT_FALSE(Control<QPushButton>(id)->autoRepeat()) << id;
     }
-    QPushButton* clockwise = Control<QPushButton>(1309);
+    QPushButton* clockwise = Control<QPushButton>(str::kClockwise);
     QTest::mousePress(clockwise, Qt::LeftButton);
     QTest::qWait(300);
     EXPECT_TRUE(antenna_.NothingWritten());
@@ -208,18 +215,18 @@ TEST_F(ManualPageTest, OnePressSendsOneFrame) {
 
 TEST_F(ManualPageTest, StopGoesToTheLinkWhateverTheAxisAndReturnToTheMainWindow) {
     CreatePage();
-    Click(1302);
-    Click(1313);
+    Click(str::kElevationAxis);
+    Click(str::kManualStop);
     EXPECT_EQ(antenna_.Read(kStopFrame.size()), kStopFrame);
-    Click(1314);
+    Click(str::kManualReturn);
     EXPECT_EQ(console_.returnCount, 1);
     EXPECT_TRUE(antenna_.NothingWritten());
     EXPECT_TRUE(messages_.messages.empty());
 
     // With the port closed, the refusal is the page's own.
     console_.CloseLink();
-    Click(1313);
-    ASSERT_EQ(messages_.TextIds(), std::vector<int>{3005});
+    Click(str::kManualStop);
+    ASSERT_EQ(messages_.TextIds(), std::vector<int>{str::kOpenPortFirst});
     EXPECT_EQ(messages_.messages[0].parent, page_.get());
 }
 
@@ -227,10 +234,10 @@ TEST_F(ManualPageTest, LiveFieldsAreReadOnlyAndNamed) {
     StringTable::Load(Language::English);
     CreatePage(false);
     const std::vector<std::pair<int, QString>> live = {
-        {1147, "Real-time azimuth"},
-        {1026, "Real-time elevation"},
-        {1027, "Real-time polarization"},
-        {1315, "Signal level"},
+        {ctl::manual::kAzimuthField, "Real-time azimuth"},
+        {ctl::manual::kElevationField, "Real-time elevation"},
+        {ctl::manual::kPolarizationField, "Real-time polarization"},
+        {ctl::manual::kSignalField, "Signal level"},
     };
     for (const auto& [id, name] : live) {
         QLineEdit* field = Control<QLineEdit>(id);
@@ -239,14 +246,14 @@ TEST_F(ManualPageTest, LiveFieldsAreReadOnlyAndNamed) {
         EXPECT_EQ(field->accessibleName(), name) << id;
     }
     // Every labelled control shows the string of its own number.
-    for (int id = 1300; id <= 1314; ++id) {
+    for (int id = str::kControlAxis; id <= str::kManualReturn; ++id) {
         EXPECT_EQ(Caption(Control<QWidget>(id)),
                   QString::fromStdString(StringTable::Text(id, Language::English)))
             << id;
     }
-    EXPECT_EQ(Control<QSlider>(1021)->accessibleName(), "Delta angle");
-    EXPECT_EQ(Control<QPushButton>(1310)->accessibleName(), "Anti-clockwise");
-    EXPECT_EQ(Control<QRadioButton>(1303)->accessibleName(), "Polarization axis");
+    EXPECT_EQ(Control<QSlider>(ctl::manual::kStepSlider)->accessibleName(), "Delta angle");
+    EXPECT_EQ(Control<QPushButton>(str::kAntiClockwise)->accessibleName(), "Anti-clockwise");
+    EXPECT_EQ(Control<QRadioButton>(str::kPolarizationAxis)->accessibleName(), "Polarization axis");
     for (QWidget* control : page_->findChildren<QWidget*>()) {
         const bool isControl = qobject_cast<QAbstractButton*>(control) ||
                                qobject_cast<QLineEdit*>(control) ||

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/StringIds.h"
 #include "tests/support/DecimalCommaLocale.h"
 #include "tests/support/WorkedSearch.h"
 
@@ -326,10 +327,10 @@ TEST(Polarization, ListOrderLettersKeysAndTexts) {
         bool linear;
     };
     const Case cases[] = {
-        {Polarization::Horizontal, 'H', "hpol", 3010, true},
-        {Polarization::Vertical, 'V', "vpol", 3011, true},
-        {Polarization::LeftCircular, 'L', "lpol", 3008, false},
-        {Polarization::RightCircular, 'R', "rpol", 3009, false},
+        {Polarization::Horizontal, 'H', "hpol", str::kHorizontalLinear, true},
+        {Polarization::Vertical, 'V', "vpol", str::kVerticalLinear, true},
+        {Polarization::LeftCircular, 'L', "lpol", str::kLeftCircular, false},
+        {Polarization::RightCircular, 'R', "rpol", str::kRightCircular, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.letter);

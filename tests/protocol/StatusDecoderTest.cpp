@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/StringIds.h"
+
 namespace velmora {
 namespace {
 
@@ -99,9 +101,13 @@ TEST(StatusDecoder, SatelliteNumber) {
             {"second", 10, "\x01",
              [](const Texts&) { return Calls{"field|SatelliteName|ChinaSat 10"}; }},
             {"index equal to the count", 10, "\x02",
-             [](const Texts& t) { return Calls{"field|SatelliteName|" + t(3030)}; }},
+             [](const Texts& t) {
+                 return Calls{"field|SatelliteName|" + t(str::kUnnamedSatellite)};
+             }},
             {"byte 200 is negative", 10, "\xC8",
-             [](const Texts& t) { return Calls{"field|SatelliteName|" + t(3030)}; }},
+             [](const Texts& t) {
+                 return Calls{"field|SatelliteName|" + t(str::kUnnamedSatellite)};
+             }},
         },
         names);
     EXPECT_EQ(Decode(BuildStatusFrame(10, "\x00"s), Language::Chinese),
@@ -111,19 +117,21 @@ TEST(StatusDecoder, SatelliteNumber) {
 TEST(StatusDecoder, CatalogueTextFields) {
     RunCases({
         {"orbit east", 11, "E105.50",
-         [](const Texts& t) { return Calls{"field|OrbitPosition|" + t(3016) + "105.50"}; }},
+         [](const Texts& t) { return Calls{"field|OrbitPosition|" + t(str::kEast) + "105.50"}; }},
         {"orbit lower-case e is west", 11, "e105.50",
-         [](const Texts& t) { return Calls{"field|OrbitPosition|" + t(3017) + "105.50"}; }},
+         [](const Texts& t) { return Calls{"field|OrbitPosition|" + t(str::kWest) + "105.50"}; }},
         {"orbit without digits", 11, "W",
-         [](const Texts& t) { return Calls{"field|OrbitPosition|" + t(3017)}; }},
+         [](const Texts& t) { return Calls{"field|OrbitPosition|" + t(str::kWest)}; }},
         {"polarization H", 12, "H",
-         [](const Texts& t) { return Calls{"field|PolarizationMode|" + t(3010)}; }},
+         [](const Texts& t) {
+             return Calls{"field|PolarizationMode|" + t(str::kHorizontalLinear)};
+         }},
         {"polarization V", 12, "V",
-         [](const Texts& t) { return Calls{"field|PolarizationMode|" + t(3011)}; }},
+         [](const Texts& t) { return Calls{"field|PolarizationMode|" + t(str::kVerticalLinear)}; }},
         {"polarization L", 12, "L",
-         [](const Texts& t) { return Calls{"field|PolarizationMode|" + t(3008)}; }},
+         [](const Texts& t) { return Calls{"field|PolarizationMode|" + t(str::kLeftCircular)}; }},
         {"polarization R", 12, "R",
-         [](const Texts& t) { return Calls{"field|PolarizationMode|" + t(3009)}; }},
+         [](const Texts& t) { return Calls{"field|PolarizationMode|" + t(str::kRightCircular)}; }},
         {"polarization X", 12, "X", Nothing},
         {"polarization zero", 12, "\x00H"s, Nothing},
         {"beacon frequency", 13, "1000.000",
@@ -167,9 +175,9 @@ TEST(StatusDecoder, AngleReports) {
         {"compass heading", 40, "270.25",
          [](const Texts&) { return Calls{"field|CompassHeading|270.25"}; }},
         {"compass pitch", 28, "  3.25",
-         [](const Texts& t) { return Calls{"log|blue|" + t(3043) + "3.25"}; }},
+         [](const Texts& t) { return Calls{"log|blue|" + t(str::kCompassPitch) + "3.25"}; }},
         {"inclinometer pitch", 29, "-0.75",
-         [](const Texts& t) { return Calls{"log|blue|" + t(3044) + "-0.75"}; }},
+         [](const Texts& t) { return Calls{"log|blue|" + t(str::kInclinometerPitch) + "-0.75"}; }},
     });
 }
 
@@ -208,17 +216,21 @@ TEST(StatusDecoder, SignalLevelSetsTheBarFirst) {
 
 TEST(StatusDecoder, LockState) {
     RunCases({
-        {"code 1", 23, "\x01", [](const Texts& t) { return Calls{"lock|red|" + t(3032)}; }},
+        {"code 1", 23, "\x01",
+         [](const Texts& t) { return Calls{"lock|red|" + t(str::kUnlocked)}; }},
         {"code 2", 23, "\x02",
          [](const Texts& t) {
-             return Calls{"lock|red|" + t(3032), "event|red|" + t.Stamped(3033),
-                          "log|red|" + t.Stamped(3033)};
+             return Calls{"lock|red|" + t(str::kUnlocked),
+                          "event|red|" + t.Stamped(str::kSearchFailed),
+                          "log|red|" + t.Stamped(str::kSearchFailed)};
          }},
-        {"code 3", 23, "\x03", [](const Texts& t) { return Calls{"lock|blue|" + t(3031)}; }},
+        {"code 3", 23, "\x03",
+         [](const Texts& t) { return Calls{"lock|blue|" + t(str::kLocked)}; }},
         {"code 4", 23, "\x04",
          [](const Texts& t) {
-             return Calls{"lock|red|" + t(3032), "event|red|" + t.Stamped(3034),
-                          "log|red|" + t.Stamped(3034)};
+             return Calls{"lock|red|" + t(str::kUnlocked),
+                          "event|red|" + t.Stamped(str::kSearchHardwareError),
+                          "log|red|" + t.Stamped(str::kSearchHardwareError)};
          }},
         {"code 5", 23, "\x05", Nothing},
         {"code 0", 23, "\x00"s, Nothing},
@@ -241,16 +253,16 @@ TEST(StatusDecoder, LinkAndFaultReports) {
             [id, colour](const Texts& t) { return Calls{"log|"s + colour + "|" + t.Stamped(id)}; };
     };
     RunCases({
-        {"inclinometer failure", 24, "\x01", failure(3035)},
-        {"inclinometer normal", 24, "\x00"s, normal(3036, "green")},
-        {"beacon receiver failure", 25, "\x01", failure(3037)},
-        {"beacon receiver normal", 25, "\x02", normal(3038, "green")},
-        {"gps failure", 26, "\x01", failure(3039)},
-        {"gps normal", 26, "\x00"s, normal(3040, "blue")},
-        {"compass failure", 27, "\x01", failure(3041)},
-        {"compass normal negative code", 27, "\xFF", normal(3042, "blue")},
-        {"beacon frequency code 1", 31, "\x01", failure(3046)},
-        {"beacon frequency code 3", 31, "\x03", failure(3047)},
+        {"inclinometer failure", 24, "\x01", failure(str::kInclinometerFailure)},
+        {"inclinometer normal", 24, "\x00"s, normal(str::kInclinometerOk, "green")},
+        {"beacon receiver failure", 25, "\x01", failure(str::kBeaconReceiverFailure)},
+        {"beacon receiver normal", 25, "\x02", normal(str::kBeaconReceiverOk, "green")},
+        {"gps failure", 26, "\x01", failure(str::kGpsUnlocated)},
+        {"gps normal", 26, "\x00"s, normal(str::kGpsOk, "blue")},
+        {"compass failure", 27, "\x01", failure(str::kCompassFailure)},
+        {"compass normal negative code", 27, "\xFF", normal(str::kCompassOk, "blue")},
+        {"beacon frequency code 1", 31, "\x01", failure(str::kBeaconSettingFailed)},
+        {"beacon frequency code 3", 31, "\x03", failure(str::kBeaconFrequencyInvalid)},
         {"beacon frequency code 2", 31, "\x02", Nothing},
         {"beacon frequency code 0x83", 31, "\x83", Nothing},
     });
@@ -265,29 +277,38 @@ TEST(StatusDecoder, CommandEvents) {
     std::vector<DecoderCase> cases = {
         {"code 11 checksum error", 39, "\x0B",
          [](const Texts& t) {
-             return Calls{"event|blue|" + t.Stamped(3057), "log|red|" + t.Stamped(3057)};
+             return Calls{"event|blue|" + t.Stamped(str::kChecksumError),
+                          "log|red|" + t.Stamped(str::kChecksumError)};
          }},
         {"code 16 out of range clockwise", 39,
          "\x10"
          "045",
          [](const Texts& t) {
-             return Calls{"log|red|" + t.Stamped(3062), "log|red|" + t(3063) + "045" + t(3064),
-                          "event|blue|" + t.Stamped(3065)};
+             return Calls{
+                 "log|red|" + t.Stamped(str::kOutOfRange),
+                 "log|red|" + t(str::kOutOfRangeTurnCw) + "045" + t(str::kOutOfRangeDegrees),
+                 "event|blue|" + t.Stamped(str::kOutOfRangeSummary)};
          }},
         {"code 17 out of range counter-clockwise", 39,
          "\x11"
          "30",
          [](const Texts& t) {
-             return Calls{"log|red|" + t.Stamped(3062), "log|red|" + t(3066) + "30" + t(3064),
-                          "event|red|" + t.Stamped(3065)};
+             return Calls{
+                 "log|red|" + t.Stamped(str::kOutOfRange),
+                 "log|red|" + t(str::kOutOfRangeTurnCcw) + "30" + t(str::kOutOfRangeDegrees),
+                 "event|red|" + t.Stamped(str::kOutOfRangeSummary)};
          }},
         {"code 21 information", 39, "\x15",
          [](const Texts& t) {
-             return Calls{"event|blue|" + t.Stamped(3070), "message|" + t(3070) + "|" + t(3003)};
+             return Calls{"event|blue|" + t.Stamped(str::kCompassCalibrationPrompt),
+                          "message|" + t(str::kCompassCalibrationPrompt) + "|" +
+                              t(str::kInformationCaption)};
          }},
         {"code 22 information", 39, "\x16",
          [](const Texts& t) {
-             return Calls{"event|blue|" + t.Stamped(3071), "message|" + t(3071) + "|" + t(3003)};
+             return Calls{
+                 "event|blue|" + t.Stamped(str::kCompassCalibrated),
+                 "message|" + t(str::kCompassCalibrated) + "|" + t(str::kInformationCaption)};
          }},
         {"code 1", 39, "\x01", Nothing},
         {"code 25", 39, "\x19", Nothing},
@@ -295,9 +316,24 @@ TEST(StatusDecoder, CommandEvents) {
     };
     // Acknowledgements: code and text id.
     const std::pair<int, int> acknowledgements[] = {
-        {2, 3048},  {3, 3049},  {4, 3050},  {5, 3051},  {6, 3052},  {7, 3053},
-        {8, 3054},  {9, 3055},  {10, 3056}, {12, 3058}, {13, 3059}, {14, 3060},
-        {15, 3061}, {18, 3067}, {19, 3068}, {20, 3069}, {23, 3072}, {24, 3073},
+        {2, str::kAutoSearchReceived},
+        {3, str::kStopReceived},
+        {4, str::kStowReceived},
+        {5, str::kAzimuthCwReceived},
+        {6, str::kAzimuthCcwReceived},
+        {7, str::kElevationUpReceived},
+        {8, str::kElevationDownReceived},
+        {9, str::kPolarizationCwReceived},
+        {10, str::kPolarizationCcwReceived},
+        {12, str::kSetLocationReceived},
+        {13, str::kSetAzimuthOffsetReceived},
+        {14, str::kSetElevationOffsetReceived},
+        {15, str::kSetPolarizationOffsetReceived},
+        {18, str::kCompassCalStartReceived},
+        {19, str::kCompassCalEndReceived},
+        {20, str::kSearchTargetReceived},
+        {23, str::kCompassEnabled},
+        {24, str::kCompassDisabled},
     };
     for (const auto& [code, id] : acknowledgements) {
         cases.push_back(
@@ -328,11 +364,15 @@ TEST(StatusDecoder, OutOfRangeLinesAsShown) {
 TEST(StatusDecoder, WorkingState) {
     RunCases({
         {"code 0", 41, "\x00\x00"s,
-         [](const Texts& t) { return Calls{"event|blue|"s + kStamp + " " + t(4000)}; }},
+         [](const Texts& t) { return Calls{"event|blue|"s + kStamp + " " + t(str::kStateIdle)}; }},
         {"code 29", 41, "\x00\x1D"s,
-         [](const Texts& t) { return Calls{"event|blue|"s + kStamp + " " + t(4029)}; }},
+         [](const Texts& t) {
+             return Calls{"event|blue|"s + kStamp + " " + t(str::kStateLocked)};
+         }},
         {"code 33", 41, "\x00\x21"s,
-         [](const Texts& t) { return Calls{"event|blue|"s + kStamp + " " + t(4033)}; }},
+         [](const Texts& t) {
+             return Calls{"event|blue|"s + kStamp + " " + t(str::kStateIndirectPolarization)};
+         }},
         {"code 34", 41, "\x00\x22"s,
          [](const Texts&) { return Calls{"event|blue|"s + kStamp + " "}; }},
         {"negative code", 41, "\x00\xFF"s,

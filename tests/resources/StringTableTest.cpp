@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "resources/StringEntry.h"
+#include "resources/StringIds.h"
 
 namespace velmora {
 namespace {
@@ -67,40 +68,44 @@ struct PinnedText {
 TEST(StringTableTest, KeepsBlanksAndPunctuationExactly) {
     const std::string thirtyFourBlanks(34, ' ');
     const std::vector<PinnedText> cases = {
-        {102, kZh, "    "},
-        {102, kEn, "    "},
-        {103, kZh, "    "},
-        {103, kEn, "    "},
-        {1162, kZh, "Velmora监控软件，V1.0 "},
-        {1162, kEn, "Velmora C&M Software"},
-        {1212, kEn, "Save&&Search"},
-        {3005, kZh, "请首先打开串口！"},
-        {3005, kEn, "Please Open Comm first！"},
-        {3008, kEn, "Left  hand circularly"},
-        {3037, kEn, " Connect to the beacon receiver  failure"},
-        {3041, kEn, " Connect to the compass  failure"},
-        {3043, kZh, " 电子罗盘输出俯仰角: "},
-        {3043, kEn, " The pitch of the compass: "},
-        {3044, kZh, " 倾角仪输出俯仰角: "},
-        {3044, kEn, " The pitch of the Incliometer: "},
-        {3047, kEn, " Ineffective beacon frequency "},
-        {3062, kZh, " 天线方位角超出寻星范围，请首先将天线收起，关闭电源，"},
-        {3062, kEn,
+        {str::kLockPane, kZh, "    "},
+        {str::kLockPane, kEn, "    "},
+        {str::kEventPane, kZh, "    "},
+        {str::kEventPane, kEn, "    "},
+        {str::kAboutTitle, kZh, "Velmora监控软件，V1.0 "},
+        {str::kAboutTitle, kEn, "Velmora C&M Software"},
+        {str::kSaveAndSearch, kEn, "Save&&Search"},
+        {str::kOpenPortFirst, kZh, "请首先打开串口！"},
+        {str::kOpenPortFirst, kEn, "Please Open Comm first！"},
+        {str::kLeftCircular, kEn, "Left  hand circularly"},
+        {str::kBeaconReceiverFailure, kEn, " Connect to the beacon receiver  failure"},
+        {str::kCompassFailure, kEn, " Connect to the compass  failure"},
+        {str::kCompassPitch, kZh, " 电子罗盘输出俯仰角: "},
+        {str::kCompassPitch, kEn, " The pitch of the compass: "},
+        {str::kInclinometerPitch, kZh, " 倾角仪输出俯仰角: "},
+        {str::kInclinometerPitch, kEn, " The pitch of the Incliometer: "},
+        {str::kBeaconFrequencyInvalid, kEn, " Ineffective beacon frequency "},
+        {str::kOutOfRange, kZh, " 天线方位角超出寻星范围，请首先将天线收起，关闭电源，"},
+        {str::kOutOfRange, kEn,
          "  The azimuth is out of range, please STOW the antenna first and turn off the power"},
-        {3063, kZh, thirtyFourBlanks + "然后将天线顺时针旋转 "},
-        {3063, kEn, "supply,Then lockwise rotation the antenna clockwise "},
-        {3065, kEn, " The azimuth is beyond the scope. For details, see the Alarm page "},
-        {3066, kZh, thirtyFourBlanks + "然后将天线逆时针旋转 "},
-        {3066, kEn, "supply,Then lockwise rotation the antenna Counterclockwise "},
-        {3067, kEn, " Antenna received command: Begin to calibrate the compass "},
-        {3068, kEn, " Antenna received command: End calibrate the compass "},
-        {3070, kEn,
+        {str::kOutOfRangeTurnCw, kZh, thirtyFourBlanks + "然后将天线顺时针旋转 "},
+        {str::kOutOfRangeTurnCw, kEn, "supply,Then lockwise rotation the antenna clockwise "},
+        {str::kOutOfRangeSummary, kEn,
+         " The azimuth is beyond the scope. For details, see the Alarm page "},
+        {str::kOutOfRangeTurnCcw, kZh, thirtyFourBlanks + "然后将天线逆时针旋转 "},
+        {str::kOutOfRangeTurnCcw, kEn,
+         "supply,Then lockwise rotation the antenna Counterclockwise "},
+        {str::kCompassCalStartReceived, kEn,
+         " Antenna received command: Begin to calibrate the compass "},
+        {str::kCompassCalEndReceived, kEn, " Antenna received command: End calibrate the compass "},
+        {str::kCompassCalibrationPrompt, kEn,
          " The compass receives the calibration command. Please turn the antenna rotate 360 "
          "degrees, then click the 'End Cali.' button. "},
-        {3075, kZh, " 请输入有效的补偿角度，数据有效范围是：0.01-90"},
-        {3076, kZh, "系统标定中各参数修改后将会影响天线的正常工作，是否确认修改?"},
-        {4029, kZh, " 天线锁定卫星"},
-        {4030, kEn, " Automatic tracking satellite: Get the current AGC "},
+        {str::kInvalidCompensationAngle, kZh, " 请输入有效的补偿角度，数据有效范围是：0.01-90"},
+        {str::kConfirmCalibration, kZh,
+         "系统标定中各参数修改后将会影响天线的正常工作，是否确认修改?"},
+        {str::kStateLocked, kZh, " 天线锁定卫星"},
+        {str::kStateTrackingAgc, kEn, " Automatic tracking satellite: Get the current AGC "},
     };
     for (const PinnedText& pinned : cases) {
         EXPECT_EQ(StringTable::Text(pinned.id, pinned.language), pinned.text)
@@ -111,15 +116,16 @@ TEST(StringTableTest, KeepsBlanksAndPunctuationExactly) {
 // Every message that follows a time stamp brings its own separating blank, and exactly one.
 TEST(StringTableTest, TimeStampedTextsBeginWithOneBlank) {
     std::vector<int> ids;
-    for (int id = 3033; id <= 3042; ++id) {
+    for (int id = str::kSearchFailed; id <= str::kCompassOk; ++id) {
         ids.push_back(id);
     }
-    for (int id = 3046; id <= 3073; ++id) {
-        if (id != 3063 && id != 3066) {  // The indented second line of an out-of-range report.
+    for (int id = str::kBeaconSettingFailed; id <= str::kCompassDisabled; ++id) {
+        // The indented second line of an out-of-range report.
+        if (id != str::kOutOfRangeTurnCw && id != str::kOutOfRangeTurnCcw) {
             ids.push_back(id);
         }
     }
-    for (int id = 4000; id <= 4033; ++id) {
+    for (int id = str::kStateIdle; id <= str::kStateIndirectPolarization; ++id) {
         ids.push_back(id);
     }
     for (const int id : ids) {
@@ -130,8 +136,8 @@ TEST(StringTableTest, TimeStampedTextsBeginWithOneBlank) {
                 continue;
             }
             EXPECT_EQ(text[0], ' ') << "id " << id;
-            // 3062 English is the one text that starts with two blanks.
-            if (id != 3062 || language == kZh) {
+            // The English first out-of-range line is the one text that starts with two blanks.
+            if (id != str::kOutOfRange || language == kZh) {
                 EXPECT_NE(text[1], ' ') << "id " << id;
             }
         }
@@ -163,9 +169,14 @@ TEST(StringTableTest, ContiguousRangesAreComplete) {
         int last;
     };
     // Working states, event and out-of-range texts, tab texts with the compass buttons,
-    // Status page captions, and the messages 3002 to 3076, of which only 3045 has no text.
-    for (const Range range : {Range{4000, 4033}, Range{3048, 3073}, Range{2000, 2007},
-                              Range{1121, 1143}, Range{3002, 3044}, Range{3046, 3076}}) {
+    // Status page captions, and the messages from the error caption to the calibration question,
+    // where only the number between the inclinometer's pitch and the beacon fault has no text.
+    for (const Range range :
+         {Range{str::kStateIdle, str::kStateIndirectPolarization},
+          Range{str::kAutoSearchReceived, str::kCompassDisabled},
+          Range{str::kStatusTab, str::kDisableCompass}, Range{str::kProduct, str::kExit},
+          Range{str::kErrorCaption, str::kInclinometerPitch},
+          Range{str::kBeaconSettingFailed, str::kConfirmCalibration}}) {
         for (int id = range.first; id <= range.last; ++id) {
             EXPECT_FALSE(StringTable::Text(id, kZh).empty()) << "id " << id;
             EXPECT_FALSE(StringTable::Text(id, kEn).empty()) << "id " << id;
@@ -174,7 +185,10 @@ TEST(StringTableTest, ContiguousRangesAreComplete) {
 }
 
 TEST(StringTableTest, UnknownIdGivesEmptyText) {
-    for (const int id : {-1, 0, 100, 3001, 3045, 3999, 4034, 99999}) {
+    // Numbers just outside the table's rows and ranges.
+    for (const int id :
+         {-1, 0, str::kAboutVelmora - 1, str::kErrorCaption - 1, str::kInclinometerPitch + 1,
+          str::kStateIdle - 1, str::kStateIndirectPolarization + 1, 99999}) {
         EXPECT_EQ(StringTable::Text(id, kZh), "") << "id " << id;
         EXPECT_EQ(StringTable::Text(id, kEn), "") << "id " << id;
         EXPECT_EQ(StringTable(kZh).Text(id), "") << "id " << id;
@@ -182,12 +196,12 @@ TEST(StringTableTest, UnknownIdGivesEmptyText) {
 }
 
 TEST(StringTableTest, LoadSwitchesTheSharedTable) {
-    EXPECT_EQ(StringTable::Loaded().Text(3032), "Unlocked satellite");
+    EXPECT_EQ(StringTable::Loaded().Text(str::kUnlocked), "Unlocked satellite");
     StringTable::Load(kZh);
     EXPECT_EQ(StringTable::Loaded().language(), kZh);
-    EXPECT_EQ(StringTable::Loaded().Text(3032), "未锁定卫星");
+    EXPECT_EQ(StringTable::Loaded().Text(str::kUnlocked), "未锁定卫星");
     StringTable::Load(kEn);
-    EXPECT_EQ(StringTable::Loaded().Text(3032), "Unlocked satellite");
+    EXPECT_EQ(StringTable::Loaded().Text(str::kUnlocked), "Unlocked satellite");
 }
 
 struct LocaleCase {
