@@ -149,11 +149,6 @@ bool ConstantTimeEquals(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string MaintenancePassword::ConfigPathFromEnvironment() {
-    const char* path = std::getenv(kConfigVariable);
-    return path != nullptr && *path != '\0' ? std::string(path) : std::string(kDefaultConfigPath);
-}
-
 MaintenancePassword::MaintenancePassword(std::string configPath)
     : configPath_(std::move(configPath)) {}
 

@@ -28,13 +28,8 @@ public:
         int error = 0;  // the errno value of the failed step
     };
 
-    static constexpr char kDefaultConfigPath[] = "/etc/velmora/velmora.conf";
-    static constexpr char kConfigVariable[] = "VELMORA_CONFIG";
     // The longest word accepted, in bytes; crypt(3) takes no more than 511.
     static constexpr std::size_t kMaxWordBytes = 256;
-
-    // The path in VELMORA_CONFIG when it is set and not empty, otherwise kDefaultConfigPath.
-    static std::string ConfigPathFromEnvironment();
 
     explicit MaintenancePassword(std::string configPath);
 

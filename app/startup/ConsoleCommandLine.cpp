@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/password/MaintenancePassword.h"
+#include "settings/ConfigFile.h"
 #include "resources/Version.h"
 
 namespace velmora {
@@ -121,7 +121,7 @@ QString ConsoleCommandLine::ConfigPath() const {
     if (parser_.isSet(config_)) {
         return parser_.value(config_);
     }
-    return QString::fromStdString(MaintenancePassword::ConfigPathFromEnvironment());
+    return QString::fromStdString(ConfigFile::PathFromEnvironment());
 }
 
 QString ConsoleCommandLine::HelpText() const {

@@ -22,6 +22,7 @@
 #include "pages/PageHost.h"
 #include "pages/PageIndex.h"
 #include "serial/SerialPort.h"
+#include "settings/ConfigFile.h"
 
 class QAction;
 class QFrame;
@@ -52,7 +53,7 @@ public:
     // Builds the window with the Status page shown, fills the port and product lists. The
     // maintenance password is checked against the configuration file at `configPath`.
     explicit CVelmoraDlg(
-        const std::string& configPath = MaintenancePassword::ConfigPathFromEnvironment(),
+        const std::string& configPath = ConfigFile::PathFromEnvironment(),
         QWidget* parent = nullptr);
     // Closes the serial link first, dropping blocks that are still handed off, so that no report
     // reaches a page that is already gone; then the pages go, and the SerialPort object last.

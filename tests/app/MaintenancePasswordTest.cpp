@@ -45,16 +45,6 @@ protected:
     std::filesystem::path path_;
 };
 
-TEST(MaintenancePasswordConfig, PathFromTheEnvironmentOrTheDefault) {
-    unsetenv("VELMORA_CONFIG");
-    EXPECT_EQ(MaintenancePassword::ConfigPathFromEnvironment(), "/etc/velmora/velmora.conf");
-    setenv("VELMORA_CONFIG", "", 1);
-    EXPECT_EQ(MaintenancePassword::ConfigPathFromEnvironment(), "/etc/velmora/velmora.conf");
-    setenv("VELMORA_CONFIG", "/tmp/elsewhere.conf", 1);
-    EXPECT_EQ(MaintenancePassword::ConfigPathFromEnvironment(), "/tmp/elsewhere.conf");
-    unsetenv("VELMORA_CONFIG");
-}
-
 TEST(MaintenancePasswordConfig, FindsTheFirstKeyOfTheMaintenanceSection) {
     const struct {
         const char* text;
