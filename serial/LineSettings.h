@@ -11,7 +11,6 @@ enum class StopBits { One, OneAndHalf, Two };
 
 // Port events that a line can ask to be woken for (the Win32 EV_* values).
 inline constexpr std::uint32_t kEventRxChar = 0x0001;
-inline constexpr std::uint32_t kEventCts = 0x0008;
 inline constexpr std::uint32_t kEventAll = 0x1FFF;
 
 // How SerialPort::Open sets up a line.
@@ -55,14 +54,9 @@ constexpr unsigned BaudRateOfProduct(int productIndex) {
 inline constexpr std::uint32_t kConsoleWriteBufferSize = 1024;
 
 // The line of the console at `baudRate`: always 8 data bits, no parity, one stop bit, woken by
-// received characters and CTS changes, with the console's write buffer.
+// received characters, with the console's write buffer.
 constexpr LineSettings ConsoleLineSettings(unsigned baudRate) {
-    return {baudRate,
-            8,
-            Parity::None,
-            StopBits::One,
-            kEventRxChar | kEventCts,
-            kConsoleWriteBufferSize};
+    return {baudRate, 8, Parity::None, StopBits::One, kEventRxChar, kConsoleWriteBufferSize};
 }
 
 }  // namespace velmora

@@ -141,8 +141,14 @@ struct SerialPort::Impl {
     SerialPortOwner* owner = nullptr;
     std::uint32_t portNumber = 0;
     std::vector<std::uint8_t> writeBuffer;
-    std::uint32_t eventMask = 0;
     int pendingWriteLength = 1;
+
+    // Told everything that goes over the link; the session state is the owner's thread's, but for
+    // the loss, which the monitor thread marks while the owner waits for neither.
+    LinkTap* tap = nullptr;
+    enum class Session { None, Open, Lost };
+    std::atomic<Session> session{Session::None};
+    unsigned sessionPort = 0;
 
     std::atomic<std::uint64_t> wakeUps{0};
     std::atomic<std::uint64_t> writesServed{0};
@@ -187,7 +193,7 @@ struct SerialPort::Impl {
     std::optional<std::string> Configure(const LineSettings& line) {
         // Received characters are watched whatever becomes of the steps below; hang-ups and errors
         // of the device are seen in any case.
-        portEvents = (eventMask & kEventRxChar) != 0 ? POLLIN : 0;
+        portEvents = (line.eventMask & kEventRxChar) != 0 ? POLLIN : 0;
         termios settings{};
         // Reads only take bytes already queued and the descriptor never blocks, so the terminal is
         // told never to wait.
@@ -199,7 +205,7 @@ struct SerialPort::Impl {
         if (tcsetattr(device, TCSANOW, &settings) != 0) {
             return Compose(kStepTimeouts, errno);
         }
-        if ((eventMask & ~kEventAll) != 0) {
+        if ((line.eventMask & ~kEventAll) != 0) {
             return Compose(kStepEventMask, EINVAL);
         }
         if (tcgetattr(device, &lineSettings) != 0) {
@@ -317,16 +323,53 @@ struct SerialPort::Impl {
             return;
         }
         deviceLost = true;
+        TellLost();
         // The one report of the loss stands for a request that was being written as well.
         writing = false;
         Report(step, errorNumber);
         owner->DeviceLost();
     }
 
+    void TellLost() {
+        Session open = Session::Open;
+        if (tap != nullptr && session.compare_exchange_strong(open, Session::Lost)) {
+            tap->LinkChanged(LinkClock::now(), LinkChange::Lost);
+        }
+    }
+
+    // Owner's thread, the monitor not running: the session a successful Open begins or continues.
+    void TellOpened(const std::string& device) {
+        if (tap == nullptr) {
+            return;
+        }
+        const LinkTime now = LinkClock::now();
+        if (session == Session::Lost && sessionPort == portNumber) {
+            session = Session::Open;
+            tap->LinkChanged(now, LinkChange::Restored);
+            return;
+        }
+        TellClosed();
+        tap->LinkOpened(now, LinkDescription{ComPortName(portNumber), device,
+                                             LineSettingsText(line), kLineRts});
+        session = Session::Open;
+        sessionPort = portNumber;
+    }
+
+    // Owner's thread, the monitor not running.
+    void TellClosed() {
+        if (tap != nullptr && session != Session::None) {
+            tap->LinkChanged(LinkClock::now(), LinkChange::Closed);
+        }
+        session = Session::None;
+    }
+
     // A write carries the operator's command, so its failure is always reported. A device found
     // gone on the way is then left out of the wait as LoseDevice does, so no second report follows.
     void FailWrite(std::string_view step, int errorNumber) {
         const bool newlyLost = MeansDeviceGone(errorNumber) && !deviceLost.exchange(true);
+        if (newlyLost) {
+            TellLost();
+        }
         Report(step, errorNumber);
         if (newlyLost) {
             owner->DeviceLost();
@@ -388,6 +431,9 @@ struct SerialPort::Impl {
         if (written == transfer.size() && (ioctl(device, TIOCOUTQ, &queued) != 0 || queued == 0)) {
             writing = false;
             bytesWritten.fetch_add(transfer.size(), std::memory_order_relaxed);
+            if (tap != nullptr) {
+                tap->FrameSent(LinkClock::now(), transfer);
+            }
             return;
         }
         if (written == transfer.size() && queued != queuedBefore) {
@@ -482,15 +528,39 @@ struct SerialPort::Impl {
     }
 
     // Feeds the first `count` bytes of `received` to the framing, handing off each block as it is
-    // completed.
+    // completed. The tap is told each block before its hand-off, and the bytes the framing drops
+    // while it waits for "#" in runs, in order with the blocks.
     void Feed(std::size_t count) {
         std::size_t counted = 0;
         std::size_t next = 0;
+        // The run of dropped bytes not yet told. Runs are parted only by blocks: once a "#" has
+        // come, nothing is dropped until its block is complete.
+        std::size_t noiseBegin = 0;
+        std::size_t noiseEnd = 0;
+        const auto tellNoise = [&] {
+            if (tap != nullptr && noiseEnd > noiseBegin) {
+                tap->NoiseReceived(LinkClock::now(),
+                                   std::span(received).subspan(noiseBegin, noiseEnd - noiseBegin));
+            }
+            noiseBegin = noiseEnd;
+        };
         while (next < count && !shutdownSignalled.load()) {
-            if (assembler.Feed(received[next++])) {
+            const std::uint8_t byte = received[next];
+            if (assembler.position() == 0 && byte != kStatusFrameStart) {
+                if (noiseEnd != next) {
+                    noiseBegin = next;
+                }
+                noiseEnd = next + 1;
+            }
+            ++next;
+            if (assembler.Feed(byte)) {
                 blockReadWhileWriting = false;
                 bytesRead.fetch_add(next - counted, std::memory_order_relaxed);
                 counted = next;
+                if (tap != nullptr) {
+                    tellNoise();
+                    tap->BlockReceived(LinkClock::now(), assembler.block());
+                }
                 // The port lock is not held here: the owner may call WriteToPort while it decodes.
                 owner->HandOffFrame(assembler.block());
             } else {
@@ -498,15 +568,15 @@ struct SerialPort::Impl {
                     assembler.position() != 0 && (blockReadWhileWriting || writing);
             }
         }
+        tellNoise();
         bytesRead.fetch_add(next - counted, std::memory_order_relaxed);
     }
 };
 
-SerialPort::SerialPort() : impl_(new Impl) {}
+SerialPort::SerialPort() : impl_(std::make_unique<Impl>()) {}
 
 SerialPort::~SerialPort() {
     Close();
-    delete impl_;
 }
 
 bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, const LineSettings& line) {
@@ -526,11 +596,11 @@ bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, const LineSet
 
     port.owner = owner;
     std::optional<std::string> report;
+    std::string device;
     {
         std::lock_guard lock(port.portLock);
         port.writeBuffer.assign(line.writeBufferSize, 0);
         port.portNumber = portNumber;
-        port.eventMask = line.eventMask;
         port.line = line;
 
         if (port.device >= 0) {
@@ -549,7 +619,9 @@ bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, const LineSet
         }
         report = port.Configure(line);
         tcflush(port.device, TCIFLUSH);
+        device = *path;
     }
+    port.TellOpened(device);
     // Shown without the lock: the owner's box runs its own event loop, from which a page may call
     // WriteToPort.
     if (report) {
@@ -586,12 +658,18 @@ bool SerialPort::StartMonitor() {
 void SerialPort::Close() {
     Impl& port = *impl_;
     port.StopMonitor();
+    bool wasOpen = false;
     {
         std::lock_guard lock(port.portLock);
         if (port.device >= 0) {
             CloseTerminal(port.device);
             port.device = -1;
+            wasOpen = true;
         }
+    }
+    // A port closed because its device went keeps the session for the device's return.
+    if (!(wasOpen && port.session == Impl::Session::Lost)) {
+        port.TellClosed();
     }
     port.deviceLost.store(false);
     ResetEvent(port.shutdownEvent);
@@ -635,6 +713,10 @@ unsigned SerialPort::PortNumber() const {
 LineSettings SerialPort::Line() const {
     std::lock_guard lock(impl_->portLock);
     return impl_->line;
+}
+
+void SerialPort::SetTap(LinkTap* tap) {
+    impl_->tap = tap;
 }
 
 SerialPortCounters SerialPort::Counters() const {

@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "protocol/StatusFrame.h"
 #include "serial/LineSettings.h"
+#include "serial/LinkTap.h"
 
 namespace velmora {
 
@@ -63,7 +65,7 @@ public:
     SerialPort();
     // Stops the monitor thread and closes the device as Close does (so the owner must still be
     // able to serve ServeUntil), then releases the events.
-    virtual ~SerialPort();
+    ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
@@ -109,9 +111,18 @@ public:
     // Any thread.
     SerialPortCounters Counters() const;
 
+    // Owner's thread, while the port is closed: `tap` (nullptr for none) is told everything that
+    // goes over the link from the next Open on, and must outlive the port or be replaced first.
+    // A session runs from an Open to the Close that ends it. A device that goes is told as
+    // LinkChange::Lost and does not end the session: the Close that follows a loss ends nothing,
+    // and the next Open of the same port continues it with LinkChange::Restored. Any other Open
+    // while a lost session waits ends it first (LinkChange::Closed), and so does a Close or the
+    // destructor with the port already closed.
+    void SetTap(LinkTap* tap);
+
 private:
     struct Impl;
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace velmora

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -64,7 +66,7 @@ bool EndsWith(const Bytes& bytes, const Bytes& tail) {
 
 // The way the Status page opens the port, with a choice of event mask and write-buffer size.
 bool OpenAsConsole(SerialPort& port, TestOwner& owner, unsigned number = kPort,
-                   std::uint32_t eventMask = kEventRxChar | kEventCts,
+                   std::uint32_t eventMask = kEventRxChar,
                    std::uint32_t writeBufferSize = kConsoleWriteBufferSize) {
     LineSettings line = ConsoleLineSettings(115200);
     line.eventMask = eventMask;
@@ -185,7 +187,7 @@ TEST_F(SerialPortTest, ATakenRequestReachesAPeerThatDoesNotReadWholeAndBeforeThe
     // The first request is larger than the peer's read buffer, so its tail still waits in the
     // device when the second is served: a purge of the output there would cut it.
     constexpr std::size_t kFirst = 6000;
-    ASSERT_TRUE(OpenAsConsole(port_, owner_, kPort, kEventRxChar | kEventCts, kFirst));
+    ASSERT_TRUE(OpenAsConsole(port_, owner_, kPort, kEventRxChar, kFirst));
     ASSERT_TRUE(port_.StartMonitor());
     Bytes first(kFirst);
     for (std::size_t i = 0; i < first.size(); ++i) {
@@ -473,6 +475,84 @@ TEST_F(SerialPortTest, ADeviceThatVanishesDuringAWriteIsReportedOnce) {
         true, std::chrono::milliseconds(500)));
     port_.Close();
     EXPECT_EQ(owner_.State().reports.size(), 1u);
+}
+
+// What a recorder would be told, as text: "opened COM7 DEVICE 115200 8N1", "noise 2", "block",
+// "sent 9", "lost", "restored", "closed".
+class TextTap : public LinkTap {
+public:
+    void LinkOpened(LinkTime, const LinkDescription& link) override {
+        Add("opened " + link.portName + ' ' + link.device + ' ' + link.line +
+            (link.controlLines == kLineRts ? " RTS" : ""));
+    }
+    void NoiseReceived(LinkTime, std::span<const std::uint8_t> bytes) override {
+        Add("noise " + std::string(bytes.begin(), bytes.end()));
+    }
+    void BlockReceived(LinkTime, const StatusFrame& block) override {
+        Add("block " + std::string(block.begin(), block.end()));
+    }
+    void FrameSent(LinkTime, std::span<const std::uint8_t> frame) override {
+        Add("sent " + std::to_string(frame.size()));
+    }
+    void LinkChanged(LinkTime, LinkChange change) override {
+        Add(change == LinkChange::Closed ? "closed"
+            : change == LinkChange::Lost ? "lost"
+                                         : "restored");
+    }
+    std::vector<std::string> Events() const {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+
+private:
+    void Add(std::string event) {
+        std::lock_guard lock(mutex_);
+        events_.push_back(std::move(event));
+    }
+    mutable std::mutex mutex_;
+    std::vector<std::string> events_;
+};
+
+TEST_F(SerialPortTest, TheTapIsToldOneSessionAcrossALossAndTheDevicesReturn) {
+    TextTap tap;
+    port_.SetTap(&tap);
+    OpenAndMonitor();
+    const std::string block =
+        "#tavix\x13"
+        "012345678";
+    antenna_->Write(ToBytes("xy" + block + "z#tavix"));
+    ASSERT_TRUE(
+        owner_.WaitFor([&](const OwnerState&) { return port_.Counters().bytesRead == 25; }));
+    const Bytes command = ToBytes("$tavix\x03\x82\x85");
+    port_.WriteToPort(command.data(), command.size());
+    ASSERT_TRUE(owner_.WaitFor(
+        [&](const OwnerState&) { return port_.Counters().bytesWritten == command.size(); }));
+    antenna_->CloseMaster();
+    ASSERT_TRUE(owner_.WaitFor([](const OwnerState& s) { return !s.reports.empty(); }));
+    port_.Close();
+
+    antenna_.reset();
+    antenna_ = std::make_unique<FakeAntennaPort>(ports_, kPort);
+    OpenAndMonitor();
+    port_.Close();
+    // Closed by hand: the next open is a session of its own.
+    OpenAndMonitor();
+    port_.Close();
+    port_.Close();
+
+    const std::vector<std::string> expected = {
+        "opened COM7 " + (ports_.path() / "COM7").string() + " 115200 8N1 RTS",
+        "noise xy",
+        "block " + block,
+        "noise z",
+        "sent 9",
+        "lost",
+        "restored",
+        "closed",
+        "opened COM7 " + (ports_.path() / "COM7").string() + " 115200 8N1 RTS",
+        "closed",
+    };
+    EXPECT_EQ(tap.Events(), expected);
 }
 
 TEST_F(SerialPortTest, ThePortIsOpenedExclusively) {
