@@ -54,8 +54,10 @@ TEST(ConfigFileTest, SwitchesTakeTheUsualWordsAndNothingElse) {
 }
 
 TEST(ConfigFileTest, AMissingFileIsAnEmptyConfigurationThatSaysWhy) {
-    const auto folder = std::filesystem::temp_directory_path() / "velmora-config-test";
-    std::filesystem::create_directories(folder);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "velmora-config-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = pattern;
     const ConfigFile::Loaded missing = ConfigFile::Load((folder / "absent.conf").string());
     EXPECT_EQ(missing.error, ENOENT);
     EXPECT_TRUE(missing.file.Sections().empty());
