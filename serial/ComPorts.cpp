@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "serial/RemotePorts.h"
 #include "serial/TerminalDevice.h"
 
 namespace velmora {
@@ -38,7 +39,8 @@ const char* PortsDirectory() {
 }  // namespace
 
 std::optional<std::string> ComPortDevice(unsigned number) {
-    if (number < 1 || number > kMaxComPort) {
+    // A remote mapping overrides the local device of the same number.
+    if (number < 1 || number > kMaxComPort || InstalledRemotePort(number)) {
         return std::nullopt;
     }
     if (const char* directory = PortsDirectory()) {
@@ -84,6 +86,11 @@ std::optional<unsigned> ComPortNumber(const std::string& name) {
 std::vector<std::string> ProbeComPorts() {
     std::vector<std::string> names;
     for (unsigned number = 1; number <= kMaxComPort; ++number) {
+        // A remote port is listed without connecting to it.
+        if (InstalledRemotePort(number)) {
+            names.push_back(ComPortName(number));
+            continue;
+        }
         const std::optional<std::string> device = ComPortDevice(number);
         // Most numbers have no device; looking before opening keeps the probe fast.
         struct stat status {};
