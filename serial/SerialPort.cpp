@@ -171,6 +171,10 @@ struct SerialPort::Impl {
         }
     }
 
+    bool Open(SerialPortOwner* owner, unsigned portNumber,
+              const std::optional<RemoteEndpoint>& remote, const LineSettings& line,
+              ConnectFailures failures);
+
     // Ends the connection attempt of an Open in progress (on this thread, below in the stack);
     // that Open then returns false.
     void CancelConnect() {
@@ -309,8 +313,9 @@ struct SerialPort::Impl {
             return;
         }
         TellClosed();
-        tap->LinkOpened(now, LinkDescription{ComPortName(portNumber), device,
-                                             LineSettingsText(line), kLineRts});
+        // A remote port opened by its URL alone is named by it.
+        const std::string name = portNumber != 0 ? ComPortName(portNumber) : device;
+        tap->LinkOpened(now, LinkDescription{name, device, LineSettingsText(line), kLineRts});
         session = Session::Open;
         sessionPort = portNumber;
     }
@@ -538,7 +543,19 @@ SerialPort::~SerialPort() {
 
 bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, const LineSettings& line,
                       ConnectFailures failures) {
-    Impl& port = *impl_;
+    return impl_->Open(owner, portNumber, InstalledRemotePort(portNumber), line, failures);
+}
+
+bool SerialPort::OpenRemote(SerialPortOwner* owner, const RemoteEndpoint& endpoint,
+                            const LineSettings& line, ConnectFailures failures) {
+    return impl_->Open(owner, 0, endpoint, line, failures);
+}
+
+// The parameters share the members' names; the members are reached through `port`.
+bool SerialPort::Impl::Open(SerialPortOwner* owner, unsigned portNumber,
+                            const std::optional<RemoteEndpoint>& remote, const LineSettings& line,
+                            ConnectFailures failures) {
+    Impl& port = *this;
     if (owner == nullptr) {
         return false;
     }
@@ -554,7 +571,6 @@ bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, const LineSet
     port.deviceLost.store(false);
 
     port.owner = owner;
-    const std::optional<RemoteEndpoint> remote = InstalledRemotePort(portNumber);
     std::optional<std::string> report;
     std::string device;
     {

@@ -10,6 +10,7 @@
 #include "serial/LineSettings.h"
 #include "serial/LinkTap.h"
 #include "serial/LinkTransport.h"
+#include "serial/RemotePorts.h"
 
 namespace velmora {
 
@@ -107,6 +108,11 @@ public:
     // closes the device. Harmless when nothing is open or running. Must not be called from within
     // the owner's handling of HandOffFrame.
     void Close();
+
+    // Opens the remote port `endpoint`, which no COM name maps to, as Open does a mapped name
+    // (velmora-decode --port URL). PortNumber() is then 0, and so is the port in error reports.
+    bool OpenRemote(SerialPortOwner* owner, const RemoteEndpoint& endpoint,
+                    const LineSettings& line, ConnectFailures failures = ConnectFailures::Reported);
 
     // True from a successful Open until the next Close.
     bool IsOpen() const;

@@ -52,9 +52,8 @@ class CVelmoraDlg : public QWidget, public PageHost, private ConsoleWidgets {
 public:
     // Builds the window with the Status page shown, fills the port and product lists. The
     // maintenance password is checked against the configuration file at `configPath`.
-    explicit CVelmoraDlg(
-        const std::string& configPath = ConfigFile::PathFromEnvironment(),
-        QWidget* parent = nullptr);
+    explicit CVelmoraDlg(const std::string& configPath = ConfigFile::PathFromEnvironment(),
+                         QWidget* parent = nullptr);
     // Closes the serial link first, dropping blocks that are still handed off, so that no report
     // reaches a page that is already gone; then the pages go, and the SerialPort object last.
     ~CVelmoraDlg() override;
@@ -118,6 +117,7 @@ public:
     AntennaView* View();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     // PageHost.
     bool IsLinkOpen() const override;
     void WriteFrame(const CommandFrame& frame) override;
@@ -165,6 +165,8 @@ private:
     std::unique_ptr<About> aboutPage_;
     QString lockPaneText_;
     QString eventPaneText_;
+    // Counts the operator's opens and closes, so that an open learns that a close came meanwhile.
+    unsigned linkChoices_ = 0;
 
     QLabel* lockPane_ = nullptr;
     QLabel* eventPane_ = nullptr;

@@ -16,7 +16,9 @@
 #include "catalogue/FileDescriptor.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
+#include "serial/RemotePorts.h"
 #include "serial/SerialPort.h"
+#include "settings/ConfigFile.h"
 
 namespace velmora {
 namespace {
@@ -82,13 +84,30 @@ int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
 
     MonitorOwner owner(printer, options.frames, done.get());
     SerialPort serial;
-    const std::string name = ComPortName(port);
-    const std::string device = ComPortDevice(port).value_or("no device");
     // Without --baud, the rate of the product the console selects at start.
-    const unsigned baudRate = options.baudRate.value_or(kProducts.front().baudRate);
-    if (!serial.Open(&owner, port, ConsoleLineSettings(baudRate))) {
+    const LineSettings line =
+        ConsoleLineSettings(options.baudRate.value_or(kProducts.front().baudRate));
+    std::string name;
+    std::string device;
+    bool opened = false;
+    if (options.remote) {
+        name = options.remote->Url();
+        device = "a remote port";
+        opened = serial.OpenRemote(&owner, *options.remote, line);
+    } else {
+        // A COM name maps to a remote port the same way as in the console.
+        LoadRemotePorts(options.configPath.value_or(ConfigFile::PathFromEnvironment()),
+                        "velmora-decode");
+        name = ComPortName(port);
+        const std::optional<RemoteEndpoint> remote = InstalledRemotePort(port);
+        device = remote ? remote->Url() : ComPortDevice(port).value_or("no device");
+        opened = serial.Open(&owner, port, line);
+    }
+    if (!opened) {
         std::cerr << "velmora-decode: cannot open " << name << " (" << device
-                  << "): it is missing, in use or not a serial device\n";
+                  << (options.remote || InstalledRemotePort(port)
+                          ? "): the server cannot be reached or does not answer\n"
+                          : "): it is missing, in use or not a serial device\n");
         return kLiveMonitorCannotOpen;
     }
     if (!serial.StartMonitor()) {
