@@ -51,8 +51,12 @@ public:
     // Gives up what has not left yet, where the transport can.
     virtual void DiscardOutput() = 0;
 
-    // Discards line bytes received but not read yet (the server's too, where it can be asked).
-    virtual void PurgeInput() = 0;
+    // Discards line bytes received but not read yet: those that have reached this end, and with
+    // Everywhere those a device server holds too, where it can be asked. A server's purge is not
+    // waited for, so bytes the device sends meanwhile may go with it: it is for the purge before
+    // a write, after which the antenna's answer comes.
+    enum class Purge { Ours, Everywhere };
+    virtual void PurgeInput(Purge scope) = 0;
 
     // The errno behind the hang-up or error flags `events` that the wait returned.
     virtual int ErrorOf(short events) = 0;

@@ -3,6 +3,7 @@
 #include <libtelnet.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -78,6 +79,9 @@ std::uint8_t StopSizeValue(StopBits stopBits) {
     }
     return 0;
 }
+
+// How long SET-CONTROL's answer may come after those of the line settings.
+constexpr std::chrono::milliseconds kControlGrace(250);
 
 constexpr const char* kSettingNames[] = {"", "baud rate", "data size", "parity", "stop size"};
 
@@ -216,8 +220,12 @@ void Rfc2217Transport::SendSettings() {
     const std::uint8_t baudBytes[] = {
         static_cast<std::uint8_t>(baud >> 24), static_cast<std::uint8_t>(baud >> 16),
         static_cast<std::uint8_t>(baud >> 8), static_cast<std::uint8_t>(baud)};
+    // SET-CONTROL goes first: a server that answers in order and has answered the line settings
+    // has answered it too, if it ever will (ser2net does not for a device without modem lines).
+    const std::uint8_t rtsOn = kControlRtsOn;
+    SendComPort(kSetControl, std::span(&rtsOn, 1));
     SendComPort(kSetBaudRate, baudBytes);
-    for (const std::uint8_t command : {kSetDataSize, kSetParity, kSetStopSize, kSetControl}) {
+    for (const std::uint8_t command : {kSetDataSize, kSetParity, kSetStopSize}) {
         const std::uint8_t value = static_cast<std::uint8_t>(askedValues_[command]);
         SendComPort(command, std::span(&value, 1));
     }
@@ -259,7 +267,8 @@ std::optional<Rfc2217Transport::Failure> Rfc2217Transport::Negotiate(const LineS
     telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
     telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
     telnet_negotiate(telnet_, TELNET_WILL, kComPortOption);
-    const auto deadline = std::chrono::steady_clock::now() + kSettingsAnswer;
+    auto deadline = std::chrono::steady_clock::now() + kSettingsAnswer;
+    bool graceGiven = false;
     std::array<std::uint8_t, 4096> received{};
     for (;;) {
         if (!Flush()) {
@@ -278,6 +287,11 @@ std::optional<Rfc2217Transport::Failure> Rfc2217Transport::Negotiate(const LineS
         const bool settled = binaryIn_ && binaryOut_ && SettingsAnswered();
         if (settled && answers_[kSetControl]) {
             break;
+        }
+        // A server that answers out of order gets a moment more for SET-CONTROL.
+        if (settled && !graceGiven) {
+            graceGiven = true;
+            deadline = std::min(deadline, std::chrono::steady_clock::now() + kControlGrace);
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -348,7 +362,7 @@ int Rfc2217Transport::OutputQueued() {
     return static_cast<int>(outgoing_.size()) + SocketTransport::OutputQueued();
 }
 
-void Rfc2217Transport::PurgeInput() {
+void Rfc2217Transport::PurgeInput(Purge scope) {
     std::array<std::uint8_t, 4096> received{};
     discardLine_ = true;
     // What has arrived so far goes through the Telnet layer, for the answers it may hold.
@@ -360,6 +374,9 @@ void Rfc2217Transport::PurgeInput() {
         Process(std::span(received).first(static_cast<std::size_t>(got)));
     }
     discardLine_ = false;
+    if (scope == Purge::Ours) {
+        return;
+    }
     const std::uint8_t receiveBuffer = kPurgeReceiveBuffer;
     SendComPort(kPurgeData, std::span(&receiveBuffer, 1));
     Flush();

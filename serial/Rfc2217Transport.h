@@ -46,8 +46,8 @@ public:
     int OutputQueued() override;
     // Escaped bytes are never cut: a part of a Telnet command would garble the stream.
     void DiscardOutput() override {}
-    // Ours, and PURGE-DATA of the server's receive buffer.
-    void PurgeInput() override;
+    // Ours, and with Purge::Everywhere PURGE-DATA of the server's receive buffer.
+    void PurgeInput(Purge scope) override;
 
     // Feeds bytes as received from the server, for the fuzz target: the line bytes they hold are
     // appended to `line`, unless negotiation is still under way. False once the stream is broken.

@@ -210,7 +210,7 @@ struct SerialPort::Impl {
             std::lock_guard lock(portLock);
             transport = std::move(outcome.transport);
             transportName = endpoint.Url();
-            transport->PurgeInput();
+            transport->PurgeInput(LinkTransport::Purge::Ours);
         }
         // A new connection never sees bytes of the old one, not even a block it left unfinished.
         assembler = FrameAssembler();
@@ -353,7 +353,7 @@ struct SerialPort::Impl {
                             writeBuffer.begin() + std::min(length, writeBuffer.size()));
         }
         writesServed.fetch_add(1, std::memory_order_relaxed);
-        transport->PurgeInput();
+        transport->PurgeInput(LinkTransport::Purge::Everywhere);
         // Bytes read while the previous request was written would have waited in the driver had
         // the thread not read them, so a block they began and have not completed goes with the
         // purge as well.
@@ -594,7 +594,7 @@ bool SerialPort::Impl::Open(SerialPortOwner* owner, unsigned portNumber,
             if (const auto failure = terminal->Configure(line)) {
                 report = port.Compose(failure->step, failure->errorNumber);
             }
-            terminal->PurgeInput();
+            terminal->PurgeInput(LinkTransport::Purge::Ours);
             port.transport = std::move(terminal);
             port.transportName = *path;
             device = *path;
@@ -622,7 +622,7 @@ bool SerialPort::StartMonitor() {
     }
     // The monitor starts from an empty device. Purging here rather than on the new thread means
     // that every byte received after StartMonitor returns is read.
-    port.transport->PurgeInput();
+    port.transport->PurgeInput(LinkTransport::Purge::Ours);
     port.wakeUps.store(0);
     port.writesServed.store(0);
     port.bytesRead.store(0);

@@ -67,7 +67,7 @@ int SocketTransport::OutputQueued() {
     return ioctl(fd_, SIOCOUTQ, &queued) == 0 ? queued : 0;
 }
 
-void SocketTransport::PurgeInput() {
+void SocketTransport::PurgeInput(Purge) {
     std::array<std::uint8_t, 4096> discarded{};
     // What has arrived so far, not what a fast server keeps sending meanwhile.
     int queued = 0;

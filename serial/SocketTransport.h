@@ -21,7 +21,7 @@ public:
     int OutputQueued() override;
     // What the kernel holds of a TCP stream cannot be taken back.
     void DiscardOutput() override {}
-    void PurgeInput() override;
+    void PurgeInput(Purge scope) override;
     int ErrorOf(short events) override;
 
 protected:

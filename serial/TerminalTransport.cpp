@@ -170,7 +170,7 @@ void TerminalTransport::DiscardOutput() {
     tcflush(fd_, TCOFLUSH);
 }
 
-void TerminalTransport::PurgeInput() {
+void TerminalTransport::PurgeInput(Purge) {
     tcflush(fd_, TCIFLUSH);
 }
 

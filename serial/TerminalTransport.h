@@ -38,7 +38,7 @@ public:
     ssize_t Write(std::span<const std::uint8_t> bytes) override;
     int OutputQueued() override;
     void DiscardOutput() override;
-    void PurgeInput() override;
+    void PurgeInput(Purge scope) override;
     int ErrorOf(short events) override;
 
 private:
