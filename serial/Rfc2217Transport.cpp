@@ -25,14 +25,16 @@ constexpr std::uint8_t kServerReply = 100;
 constexpr std::uint8_t kControlRtsOn = 11;
 constexpr std::uint8_t kPurgeReceiveBuffer = 1;
 
-// What the client does and lets the server do. COM-PORT-OPTION is the client's only: the server
-// answers it, it does not offer it.
-constexpr telnet_telopt_t kOptions[] = {
-    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {kComPortOption, TELNET_WILL, TELNET_DONT},
-    {-1, 0, 0},
-};
+// What the client does (WILL) and lets the server do (DO). COM-PORT-OPTION is the client's only:
+// the server answers it, it does not offer it.
+bool WeMay(unsigned char option) {
+    return option == TELNET_TELOPT_BINARY || option == TELNET_TELOPT_SGA ||
+           option == kComPortOption;
+}
+
+bool ServerMay(unsigned char option) {
+    return option == TELNET_TELOPT_BINARY || option == TELNET_TELOPT_SGA;
+}
 
 // The baud rates a line may ask for; any other asks the server for its current rate (value 0).
 constexpr unsigned kRates[] = {50,    75,    110,    134,    150,    200,   300,
@@ -89,7 +91,10 @@ constexpr const char* kSettingNames[] = {"", "baud rate", "data size", "parity",
 
 Rfc2217Transport::Rfc2217Transport(int fd, std::string url)
     : SocketTransport(fd), url_(std::move(url)) {
-    telnet_ = telnet_init(kOptions, &Rfc2217Transport::OnEvent, 0, this);
+    // libtelnet's own option negotiation tells nothing when the server refuses an option the client
+    // asked for, so the options are negotiated here (each answered once per change of state, so
+    // the two ends cannot loop) and libtelnet parses and escapes.
+    telnet_ = telnet_init(nullptr, &Rfc2217Transport::OnEvent, TELNET_FLAG_PROXY, this);
 }
 
 Rfc2217Transport::~Rfc2217Transport() {
@@ -116,34 +121,10 @@ void Rfc2217Transport::Handle(const telnet_event_t& event) {
             break;
         }
         case TELNET_EV_DO:
-            if (event.neg.telopt == kComPortOption) {
-                comPortAccepted_ = true;
-            } else if (event.neg.telopt == TELNET_TELOPT_BINARY) {
-                binaryOut_ = true;
-            }
-            break;
-        case TELNET_EV_WILL:
-            if (event.neg.telopt == TELNET_TELOPT_BINARY) {
-                binaryIn_ = true;
-            }
-            break;
         case TELNET_EV_DONT:
-            if (event.neg.telopt == kComPortOption && negotiating_) {
-                refused_ = Failure{"refused the COM-PORT-OPTION (RFC 2217)", EPROTONOSUPPORT};
-            } else if (event.neg.telopt == TELNET_TELOPT_BINARY) {
-                binaryOut_ = false;
-                if (negotiating_) {
-                    refused_ = Failure{"refused the BINARY option", EPROTONOSUPPORT};
-                }
-            }
-            break;
+        case TELNET_EV_WILL:
         case TELNET_EV_WONT:
-            if (event.neg.telopt == TELNET_TELOPT_BINARY) {
-                binaryIn_ = false;
-                if (negotiating_) {
-                    refused_ = Failure{"refused the BINARY option", EPROTONOSUPPORT};
-                }
-            }
+            Negotiated(event.type, event.neg.telopt);
             break;
         case TELNET_EV_SUBNEGOTIATION:
             if (event.sub.telopt == kComPortOption) {
@@ -158,6 +139,42 @@ void Rfc2217Transport::Handle(const telnet_event_t& event) {
             // Line state and modem state notices, other commands and warnings change nothing.
             break;
     }
+}
+
+void Rfc2217Transport::Ask(unsigned char command, unsigned char option) {
+    const bool ours = command == TELNET_WILL;
+    (ours ? us_ : him_)[option] = OptionState::Asked;
+    telnet_negotiate(telnet_, command, option);
+}
+
+void Rfc2217Transport::Negotiated(int type, unsigned char option) {
+    const bool about_us = type == TELNET_EV_DO || type == TELNET_EV_DONT;
+    const bool enable = type == TELNET_EV_DO || type == TELNET_EV_WILL;
+    OptionState& state = (about_us ? us_ : him_)[option];
+    const bool allowed = about_us ? WeMay(option) : ServerMay(option);
+    if (enable && allowed) {
+        // Asked for by us, this is the answer; offered by the server, it is agreed to once.
+        if (state == OptionState::Off) {
+            telnet_negotiate(telnet_, about_us ? TELNET_WILL : TELNET_DO, option);
+        }
+        state = OptionState::On;
+    } else if (enable) {
+        telnet_negotiate(telnet_, about_us ? TELNET_WONT : TELNET_DONT, option);
+    } else {
+        // Off: confirmed only when it was on, so that a refusal is not answered.
+        if (state == OptionState::On) {
+            telnet_negotiate(telnet_, about_us ? TELNET_WONT : TELNET_DONT, option);
+        }
+        state = OptionState::Off;
+        if (negotiating_ && option == kComPortOption && about_us) {
+            refused_ = Failure{"refused the COM-PORT-OPTION (RFC 2217)", EPROTONOSUPPORT};
+        } else if (negotiating_ && option == TELNET_TELOPT_BINARY) {
+            refused_ = Failure{"refused the BINARY option", EPROTONOSUPPORT};
+        }
+    }
+    comPortAccepted_ = us_[kComPortOption] == OptionState::On;
+    binaryOut_ = us_[TELNET_TELOPT_BINARY] == OptionState::On;
+    binaryIn_ = him_[TELNET_TELOPT_BINARY] == OptionState::On;
 }
 
 void Rfc2217Transport::HandleComPort(const std::uint8_t* bytes, std::size_t size) {
@@ -264,9 +281,9 @@ std::optional<Rfc2217Transport::Failure> Rfc2217Transport::Negotiate(const LineS
         return Failure{"could not be spoken to (no memory for the Telnet layer)", ENOMEM};
     }
     asked_ = line;
-    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
-    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
-    telnet_negotiate(telnet_, TELNET_WILL, kComPortOption);
+    Ask(TELNET_WILL, TELNET_TELOPT_BINARY);
+    Ask(TELNET_DO, TELNET_TELOPT_BINARY);
+    Ask(TELNET_WILL, kComPortOption);
     auto deadline = std::chrono::steady_clock::now() + kSettingsAnswer;
     bool graceGiven = false;
     std::array<std::uint8_t, 4096> received{};

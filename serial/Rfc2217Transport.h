@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -58,6 +59,9 @@ public:
 private:
     static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
     void Handle(const telnet_event_t& event);
+    // Asks for an option (WILL or DO), or answers the server's word on one.
+    void Ask(unsigned char command, unsigned char option);
+    void Negotiated(int type, unsigned char option);
     void HandleComPort(const std::uint8_t* bytes, std::size_t size);
     void SendComPort(std::uint8_t command, std::span<const std::uint8_t> value);
     // Hands what is queued to the socket as far as it takes it; false on a hard error (errno).
@@ -77,7 +81,11 @@ private:
     bool discardLine_ = false;
     std::optional<Failure> broken_;
 
-    // Negotiation.
+    // Negotiation. The state of every option on each side: ours (WILL/WONT), the server's
+    // (DO/DONT).
+    enum class OptionState : std::uint8_t { Off, Asked, On };
+    std::array<OptionState, 256> us_{};
+    std::array<OptionState, 256> him_{};
     LineSettings asked_{};
     bool comPortAccepted_ = false;
     bool binaryOut_ = false;

@@ -13,6 +13,7 @@
 
 #include "serial/LinkSupervisor.h"
 #include "serial/RemotePorts.h"
+#include "serial/Rfc2217Transport.h"
 #include "serial/SerialPort.h"
 #include "tests/serial/ScriptedServer.h"
 #include "tests/serial/TestOwner.h"
@@ -130,6 +131,222 @@ TEST_F(RemotePortTest, RawSocketToSer2netLeavesTheServersLineAndPassesEveryByte)
     // The line is ser2net's, as its configuration has it.
     const termios line = antenna_->LineSettings();
     EXPECT_EQ(cfgetospeed(&line), B9600);
+}
+
+// Waits for the supervisor as its driver would: until the attempt is due, then makes it; the
+// hand-offs are served meanwhile. Bounded by `limit`; true when `done` holds.
+bool DriveUntil(LinkSupervisor& supervisor, TestOwner& owner, const std::function<bool()>& done,
+                std::chrono::milliseconds limit = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        const auto due = supervisor.Due();
+        if (!due || *due > deadline) {
+            return false;
+        }
+        owner.WaitFor([&](const OwnerState&) { return LinkSupervisor::Clock::now() >= *due; }, true,
+                      60s);
+        supervisor.OnDue();
+    }
+    return true;
+}
+
+TEST_F(RemotePortTest, Ser2netKilledAndStartedAgainIsOneReportThenReconnectedWithBackoff) {
+    Ser2netServer server(antenna_->slaveName(), Ser2netServer::Accepter::Rfc2217);
+    ASSERT_TRUE(server.Running()) << server.Errors();
+    MapRemote(kRemote, server.Url());
+    int closed = 0;
+    int reopened = 0;
+    LinkSupervisor supervisor(port_, owner_, {[&] { ++closed; }, [&] { ++reopened; }});
+    ASSERT_TRUE(OpenRemote());
+    antenna_->Write(ReportFrame(19, "  10.0"));
+    ASSERT_TRUE(WaitForFrames(1));
+
+    server.Stop();
+    ASSERT_TRUE(owner_.WaitFor([](const OwnerState& s) { return s.devicesLost == 1; }));
+    supervisor.OnDeviceLost();
+    EXPECT_FALSE(port_.IsOpen());
+    EXPECT_EQ(closed, 1);
+    ASSERT_TRUE(supervisor.IsWaiting());
+    ASSERT_TRUE(supervisor.Due());
+    EXPECT_EQ(supervisor.Descriptor(), -1);
+
+    // The first attempt, a second after the loss, finds no server and plans the next one two
+    // seconds on.
+    const auto lost = LinkSupervisor::Clock::now();
+    EXPECT_LE(*supervisor.Due() - lost, 1s);
+    const auto first = *supervisor.Due();
+    ASSERT_TRUE(DriveUntil(supervisor, owner_, [&] { return *supervisor.Due() != first; }));
+    EXPECT_FALSE(port_.IsOpen());
+    EXPECT_GE(*supervisor.Due() - first, 2s);
+    ASSERT_TRUE(server.Start()) << server.Errors();
+    ASSERT_TRUE(DriveUntil(supervisor, owner_, [&] { return reopened == 1; }));
+    EXPECT_TRUE(port_.IsOpen());
+    EXPECT_FALSE(supervisor.IsWaiting());
+    EXPECT_EQ(port_.Line().baudRate, 115200u);
+
+    antenna_->Write(ReportFrame(19, "  20.0"));
+    ASSERT_TRUE(WaitForFrames(2));
+    EXPECT_EQ(owner_.State().frames[1], AsBlock(ReportFrame(19, "  20.0")));
+    // One report for the loss; the failed attempt said nothing.
+    EXPECT_EQ(owner_.State().reports.size(), 1u);
+}
+
+TEST(LinkSupervisorTest, BackoffDoublesFromOneSecondUpToThirty) {
+    const std::vector<long> expected = {1, 2, 4, 8, 16, 30, 30, 30};
+    std::vector<long> waits;
+    for (unsigned attempt = 0; attempt < expected.size(); ++attempt) {
+        waits.push_back(LinkSupervisor::Backoff(attempt).count());
+    }
+    EXPECT_EQ(waits, expected);
+    EXPECT_EQ(LinkSupervisor::Backoff(1000).count(), 30);
+}
+
+// A server that misbehaves while the console opens it, and what the operator is told.
+struct OpenCase {
+    const char* name;
+    ScriptedServer::Script script;
+    bool opens;
+    std::string reported;  // a part of the one error report; empty for none
+    std::vector<LinkWarning> notices;
+};
+
+void PrintTo(const OpenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RemoteOpenTest : public RemotePortTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(RemoteOpenTest, MisbehavingServer) {
+    const OpenCase& c = GetParam();
+    ScriptedServer server(c.script);
+    MapRemote(kRemote, server.Url());
+    EXPECT_EQ(port_.Open(&owner_, kRemote, ConsoleLineSettings(115200)), c.opens);
+    EXPECT_EQ(port_.IsOpen(), c.opens);
+    const OwnerState state = owner_.State();
+    if (c.reported.empty()) {
+        EXPECT_TRUE(state.reports.empty()) << ::testing::PrintToString(state.reports);
+    } else {
+        ASSERT_EQ(state.reports.size(), 1u);
+        EXPECT_NE(state.reports[0].find(c.reported), std::string::npos) << state.reports[0];
+        EXPECT_NE(state.reports[0].find("127.0.0.1:" + std::to_string(server.port())),
+                  std::string::npos)
+            << state.reports[0];
+    }
+    std::vector<LinkWarning> notices;
+    for (const LinkNotice& notice : state.notices) {
+        notices.push_back(notice.warning);
+    }
+    EXPECT_EQ(notices, c.notices);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoteOpenTest,
+    ::testing::Values(OpenCase{"NoAnswerToTheSettings",
+                               [](ServerConnection& c) {
+                                   c.Send({testing::kIac, testing::kDo, testing::kComPort});
+                                   c.ReadUntil([](const Bytes&) { return false; }, 5s);
+                               },
+                               false,
+                               "did not answer the line settings within 3 s",
+                               {}},
+                      OpenCase{"RefusedComPortOption",
+                               [](ServerConnection& c) {
+                                   c.Send({testing::kIac, testing::kDont, testing::kComPort});
+                                   c.ReadUntil([](const Bytes&) { return false; }, 1s);
+                               },
+                               false,
+                               "refused the COM-PORT-OPTION",
+                               {}},
+                      OpenCase{"RefusedBinary",
+                               [](ServerConnection& c) {
+                                   c.Send({testing::kIac, testing::kWont, testing::kBinary});
+                                   c.ReadUntil([](const Bytes&) { return false; }, 1s);
+                               },
+                               false,
+                               "refused the BINARY option",
+                               {}},
+                      OpenCase{"SetControlUnanswered",
+                               [](ServerConnection& c) {
+                                   c.AnswerSettings({1, 2, 3, 4});
+                                   c.ReadUntil([](const Bytes&) { return false; }, 1s);
+                               },
+                               true,
+                               "",
+                               {LinkWarning::ControlNotAcknowledged}},
+                      OpenCase{"ClosedDuringNegotiation",
+                               [](ServerConnection&) {},
+                               false,
+                               "closed the connection",
+                               {}}),
+    [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RemotePortTest, ARefusedConnectionIsReportedNamingTheServer) {
+    const std::uint16_t nobody = testing::FreeLoopbackPort();
+    MapRemote(kRemote, "socket://127.0.0.1:" + std::to_string(nobody));
+    EXPECT_FALSE(port_.Open(&owner_, kRemote, ConsoleLineSettings(115200)));
+    const OwnerState state = owner_.State();
+    ASSERT_EQ(state.reports.size(), 1u);
+    EXPECT_NE(state.reports[0].find("connect() to 127.0.0.1:" + std::to_string(nobody)),
+              std::string::npos)
+        << state.reports[0];
+    EXPECT_NE(state.reports[0].find("Connection refused"), std::string::npos) << state.reports[0];
+    // A reconnection attempt says nothing.
+    EXPECT_FALSE(port_.Open(&owner_, kRemote, ConsoleLineSettings(115200), ConnectFailures::Quiet));
+    EXPECT_EQ(owner_.State().reports.size(), 1u);
+}
+
+TEST_F(RemotePortTest, CloseWhileTheServerTakesItsTimeEndsTheOpenAtOnceWithoutAReport) {
+    ScriptedServer server([](ServerConnection& c) {
+        c.Send({testing::kIac, testing::kDo, testing::kComPort});
+        c.ReadUntil([](const Bytes&) { return false; }, 5s);
+    });
+    MapRemote(kRemote, server.Url());
+    bool connecting = false;
+    owner_.WhileServing([&] { return server.Accepted() == 1; },
+                        [&] {
+                            connecting = port_.IsConnecting();
+                            port_.Close();
+                        });
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_FALSE(port_.Open(&owner_, kRemote, ConsoleLineSettings(115200)));
+    EXPECT_TRUE(connecting);
+    EXPECT_FALSE(port_.IsConnecting());
+    EXPECT_FALSE(port_.IsOpen());
+    // Had the Close not ended it, the open would have failed with a report after 3 s.
+    EXPECT_TRUE(owner_.State().reports.empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, Rfc2217Transport::kSettingsAnswer);
+}
+
+TEST_F(RemotePortTest, AConnectionResetInsideABlockIsOneLossAndTheNextConnectionStartsAfresh) {
+    const Bytes block = ReportFrame(19, "  33.3");
+    ScriptedServer server([&](ServerConnection& c) {
+        c.AnswerSettings();
+        // The first connection breaks off ten bytes into a block; the next sends one whole.
+        static int connections = 0;
+        if (++connections == 1) {
+            std::this_thread::sleep_for(200ms);
+            c.Send(Bytes(block.begin(), block.begin() + 10));
+            std::this_thread::sleep_for(200ms);
+            c.Reset();
+        } else {
+            std::this_thread::sleep_for(200ms);
+            c.Send(block);
+            c.ReadUntil([](const Bytes&) { return false; }, 2s);
+        }
+    });
+    MapRemote(kRemote, server.Url());
+    ASSERT_TRUE(OpenRemote());
+    ASSERT_TRUE(owner_.WaitFor([](const OwnerState& s) { return s.devicesLost == 1; }));
+    ASSERT_EQ(owner_.State().reports.size(), 1u);
+    EXPECT_NE(owner_.State().reports[0].find("Connection reset by peer"), std::string::npos)
+        << owner_.State().reports[0];
+    EXPECT_TRUE(port_.IsDeviceLost());
+
+    port_.Close();
+    ASSERT_TRUE(OpenRemote());
+    ASSERT_TRUE(WaitForFrames(1));
+    EXPECT_EQ(owner_.State().frames[0], AsBlock(block));
+    EXPECT_EQ(owner_.State().reports.size(), 1u);
 }
 
 }  // namespace
