@@ -12,7 +12,7 @@ VELMORA_PACKAGES=(
     dpkg-dev file help2man librsvg2-bin lintian desktop-file-utils appstream
     clang-14 libclang-rt-14-dev llvm-14
     tshark
-    ser2net libtelnet-dev
+    ser2net libtelnet-dev iproute2
 )
 
 missing=()

@@ -6,15 +6,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "protocol/CommandFrame.h"
 #include "serial/LinkSupervisor.h"
 #include "serial/RemotePorts.h"
 #include "serial/Rfc2217Transport.h"
 #include "serial/SerialPort.h"
+#include "serial/TcpConnect.h"
+#include "tests/antsim/SimulatorProcess.h"
 #include "tests/serial/ScriptedServer.h"
 #include "tests/serial/TestOwner.h"
 #include "tests/support/FakeAntennaPort.h"
@@ -347,6 +352,146 @@ TEST_F(RemotePortTest, AConnectionResetInsideABlockIsOneLossAndTheNextConnection
     ASSERT_TRUE(WaitForFrames(1));
     EXPECT_EQ(owner_.State().frames[0], AsBlock(block));
     EXPECT_EQ(owner_.State().reports.size(), 1u);
+}
+
+// What a search from Beijing to E105.50 looks like on the console's side of a link: the working
+// states the antenna goes through and the lock it ends in.
+struct SearchRun {
+    std::vector<int> states;
+    int lock = -1;
+};
+
+// Opens COM<number> as the console does, sets the location and starts a direct search, each
+// command once the previous one is acknowledged, and follows the reports until the lock.
+SearchRun Search(unsigned number) {
+    TestOwner owner;
+    SerialPort port;
+    SearchRun run;
+    if (!port.Open(&owner, number, ConsoleLineSettings(115200)) || !port.StartMonitor()) {
+        ADD_FAILURE() << "COM" << number << " does not open";
+        return run;
+    }
+    std::size_t seen = 0;
+    // Waits for the report that `done` asks for, noting the working states on the way.
+    const auto follow = [&](const std::function<bool(const StatusFrame&)>& done) {
+        return owner.WaitFor(
+            [&](const OwnerState& state) {
+                for (; seen < state.frames.size(); ++seen) {
+                    const StatusFrame& f = state.frames[seen];
+                    if (f[6] == static_cast<std::uint8_t>(ReportType::WorkingState)) {
+                        run.states.push_back(f[kWorkingStateOffset]);
+                    }
+                    if (done(f)) {
+                        ++seen;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            true, 30s);
+    };
+    const auto acknowledged = [](std::uint8_t code) {
+        return [code](const StatusFrame& f) {
+            return f[6] == static_cast<std::uint8_t>(ReportType::CommandEvent) && f[7] == code;
+        };
+    };
+    const CommandFrame location = BuildSetLocation(true, 116.4, true, 39.9);
+    port.WriteToPort(location.data(), location.size());
+    EXPECT_TRUE(follow(acknowledged(12)));
+    SearchRequest request;
+    request.sourceIndex = 0;
+    request.sourcePosition = "E105.50";
+    request.sourcePolarization = Polarization::Horizontal;
+    request.beaconFrequency = "1152.500";
+    request.mode = SearchMode::Direct;
+    request.targetIndex = 1;
+    request.targetPosition = "E125.00";
+    request.targetPolarization = Polarization::Vertical;
+    const CommandFrame search = *BuildSearchTarget(request);
+    port.WriteToPort(search.data(), search.size());
+    EXPECT_TRUE(follow(acknowledged(20)));
+    run.states.clear();
+    EXPECT_TRUE(follow([&](const StatusFrame& f) {
+        if (f[6] == static_cast<std::uint8_t>(ReportType::LockState) && f[7] != 1) {
+            run.lock = f[7];
+            return true;
+        }
+        return false;
+    }));
+    port.Close();
+    EXPECT_TRUE(owner.State().reports.empty()) << ::testing::PrintToString(owner.State().reports);
+    return run;
+}
+
+TEST(RemoteSearchTest, ASearchThroughSer2netLocksLikeADirectOne) {
+    // Fast enough for the search to end within the bounded waits, the same run each time.
+    const std::vector<std::string> simulator = {"--baud", "115200", "--speed", "25",
+                                                "--rate", "2",      "--seed",  "7"};
+    SearchRun direct;
+    {
+        antsim::test::SimulatorProcess antenna(simulator);
+        ASSERT_FALSE(antenna.comName().empty()) << antenna.firstLine();
+        setenv("VELMORA_PORTS_DIR", antenna.portsDir().c_str(), 1);
+        direct = Search(1);
+        unsetenv("VELMORA_PORTS_DIR");
+    }
+    SearchRun remote;
+    {
+        antsim::test::SimulatorProcess antenna(simulator);
+        ASSERT_FALSE(antenna.comName().empty()) << antenna.firstLine();
+        Ser2netServer server(antenna.device(), Ser2netServer::Accepter::Rfc2217);
+        ASSERT_TRUE(server.Running()) << server.Errors();
+        MapRemote(kRemote, server.Url());
+        remote = Search(kRemote);
+        InstallRemotePorts({});
+    }
+    EXPECT_EQ(direct.lock, 3);
+    EXPECT_EQ(remote.lock, direct.lock);
+    EXPECT_EQ(remote.states, direct.states);
+    EXPECT_FALSE(direct.states.empty());
+}
+
+// A half-open connection: the path to a server that says nothing is cut without a word (no FIN,
+// no reset), as when a vehicle's modem drops out. This needs a network of its own, so the test
+// runs itself again in a new network namespace (as root); there, loopback traffic to 127.0.0.2 is
+// sent to a blackhole once the link is up.
+constexpr char kHalfOpenInside[] = "VELMORA_HALF_OPEN_INSIDE";
+
+TEST(RemoteHalfOpenTest, ASilentServerBehindACutPathIsNoticedWithin20Seconds) {
+    if (std::getenv(kHalfOpenInside) == nullptr) {
+        if (std::system("unshare --net true 2>/dev/null") != 0) {
+            GTEST_SKIP() << "no network namespace can be made here (needs root)";
+        }
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+        const std::string command = std::string(kHalfOpenInside) + "=1 unshare --net " + self +
+                                    " --gtest_filter=RemoteHalfOpenTest.* >&2";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return;
+    }
+    ASSERT_EQ(std::system("ip link set lo up"), 0);
+    ScriptedServer server(
+        [&server](ServerConnection& c) {
+            c.AnswerSettings();
+            server.Hold();
+        },
+        "127.0.0.2");
+    MapRemote(kRemote, server.Url());
+    TestOwner owner;
+    SerialPort port;
+    ASSERT_TRUE(port.Open(&owner, kRemote, ConsoleLineSettings(115200)) && port.StartMonitor());
+
+    // The local table moves behind a rule that drops what goes to the server.
+    ASSERT_EQ(std::system("ip rule add priority 32000 lookup local && ip rule del priority 0 && "
+                          "ip route add blackhole 127.0.0.2/32 table 100 && "
+                          "ip rule add priority 10 to 127.0.0.2 lookup 100"),
+              0);
+    const auto cut = std::chrono::steady_clock::now();
+    ASSERT_TRUE(owner.WaitFor([](const OwnerState& s) { return s.devicesLost == 1; }, true,
+                              kHalfOpenNoticed + 10s));
+    EXPECT_LE(std::chrono::steady_clock::now() - cut, kHalfOpenNoticed);
+    EXPECT_EQ(owner.State().reports.size(), 1u);
+    port.Close();
+    InstallRemotePorts({});
 }
 
 }  // namespace
