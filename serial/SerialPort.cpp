@@ -219,8 +219,10 @@ struct SerialPort::Impl {
         if (badMask) {
             Report(kStepEventMask, EINVAL);
         }
-        for (const LinkNotice& notice : outcome.notices) {
-            owner->Notice(notice);
+        if (failures == ConnectFailures::Reported) {
+            for (const LinkNotice& notice : outcome.notices) {
+                owner->Notice(notice);
+            }
         }
         return true;
     }

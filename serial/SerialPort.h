@@ -65,8 +65,9 @@ struct SerialPortCounters {
     std::uint64_t bytesWritten = 0;  // bytes of served requests that have left the driver
 };
 
-// Whether Open reports a remote port's failure to connect. A reconnection after a loss tries
-// quietly, so that an unreachable server is not a box every few seconds.
+// Whether Open reports a remote port's failure to connect, and its notices. A reconnection after
+// a loss tries quietly, so that an unreachable server is not a box every few seconds, and what the
+// first open noted is not noted again.
 enum class ConnectFailures { Reported, Quiet };
 
 // The console's one link to the antenna controller, with its monitor thread, over one of three
