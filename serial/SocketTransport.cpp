@@ -1,6 +1,8 @@
 #include "serial/SocketTransport.h"
 
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -24,6 +26,12 @@ ssize_t SocketTransport::Receive(std::span<std::uint8_t> buffer) {
     for (;;) {
         const ssize_t got = recv(fd_, buffer.data(), buffer.size(), 0);
         if (got > 0) {
+            // Acknowledged at once, not up to 40 ms later: a server that sends with Nagle's
+            // algorithm (ser2net without nodelay) holds the antenna's answer back until its last
+            // small packet, such as the answer to a purge, is acknowledged. The kernel leaves quick
+            // acknowledgement by itself, so it is asked for after every read.
+            const int on = 1;
+            setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
             return got;
         }
         if (got == 0 && !buffer.empty()) {

@@ -130,6 +130,7 @@ public:
     }
 
     bool Running() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
 
     // What ser2net said on its standard error, for failure messages.
     std::string Errors() const {
