@@ -50,11 +50,11 @@ public:
     // Ours, and with Purge::Everywhere PURGE-DATA of the server's receive buffer.
     void PurgeInput(Purge scope) override;
 
-    // Feeds bytes as received from the server, for the fuzz target: the line bytes they hold are
-    // appended to `line`, unless negotiation is still under way. False once the stream is broken.
+    // For the fuzz target: bytes as received from the server go through the Telnet layer, and the
+    // line bytes they hold are appended to `line` (none while negotiation is under way, unless it
+    // was skipped). False once the stream is broken.
     bool FeedForTest(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& line);
-    // What the session has queued to send to the server, for the fuzz target.
-    const std::vector<std::uint8_t>& PendingOutput() const { return outgoing_; }
+    void SkipNegotiationForTest() { negotiating_ = false; }
 
 private:
     static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
