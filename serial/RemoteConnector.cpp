@@ -60,6 +60,10 @@ void RemoteConnector::Cancel() {
         std::lock_guard lock(wakeLock_);
         wake_ = nullptr;
     }
+    // Nobody waits for a cancelled attempt: a name lookup under way ends on its own, later.
+    if (thread_.joinable()) {
+        thread_.detach();
+    }
     cancelled_.store(true);
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(cancelEvent_, &one, sizeof one);

@@ -103,7 +103,9 @@ TcpConnection ConnectTcp(const RemoteEndpoint& endpoint, int cancel,
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_ADDRCONFIG | AI_NUMERICSERV;
+    // Not AI_ADDRCONFIG: it leaves loopback addresses out on a machine whose only address is the
+    // loopback one, where a tunnel's local end is.
+    hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
     errno = 0;
     const int lookup =

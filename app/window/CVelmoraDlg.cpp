@@ -211,6 +211,9 @@ LinkOpening CVelmoraDlg::OpenLink(unsigned portNumber, unsigned baudRate) {
     }
     if (!serial_.StartMonitor()) {
         serial_.Close();
+        if (remote) {
+            statusPage_->ShowPortOpen(false);
+        }
         return LinkOpening::MonitorFailed;
     }
     return LinkOpening::Opened;
