@@ -22,6 +22,7 @@
 #include "tests/antsim/SimulatorProcess.h"
 #include "tests/serial/ScriptedServer.h"
 #include "tests/serial/TestOwner.h"
+#include "tests/serial/TextTap.h"
 #include "tests/support/FakeAntennaPort.h"
 #include "tests/support/ReportFrame.h"
 #include "tests/support/Ser2netServer.h"
@@ -38,6 +39,7 @@ using testing::ScriptedServer;
 using testing::Ser2netServer;
 using testing::ServerConnection;
 using testing::TestOwner;
+using testing::TextTap;
 using namespace std::chrono_literals;
 
 // The remote COM name of these tests, and the local number of the antenna's pseudo-terminal,
@@ -162,6 +164,8 @@ TEST_F(RemotePortTest, Ser2netKilledAndStartedAgainIsOneReportThenReconnectedWit
     int closed = 0;
     int reopened = 0;
     LinkSupervisor supervisor(port_, owner_, {[&] { ++closed; }, [&] { ++reopened; }});
+    TextTap tap;
+    port_.SetTap(&tap);
     ASSERT_TRUE(OpenRemote());
     antenna_->Write(ReportFrame(19, "  10.0"));
     ASSERT_TRUE(WaitForFrames(1));
@@ -194,6 +198,17 @@ TEST_F(RemotePortTest, Ser2netKilledAndStartedAgainIsOneReportThenReconnectedWit
     EXPECT_EQ(owner_.State().frames[1], AsBlock(ReportFrame(19, "  20.0")));
     // One report for the loss; the failed attempt said nothing.
     EXPECT_EQ(owner_.State().reports.size(), 1u);
+    // A recording names the server's URL and runs on across the loss.
+    port_.Close();
+    const auto blockText = [](const std::string& azimuth) {
+        const Bytes frame = ReportFrame(19, azimuth);
+        return "block " + std::string(frame.begin(), frame.end());
+    };
+    EXPECT_EQ(tap.Events(),
+              (std::vector<std::string>{"opened COM9 " + server.Url() + " 115200 8N1 RTS",
+                                        blockText("  10.0"), "lost", "restored",
+                                        blockText("  20.0"), "closed"}));
+    port_.SetTap(nullptr);
 }
 
 TEST(LinkSupervisorTest, BackoffDoublesFromOneSecondUpToThirty) {
@@ -278,6 +293,14 @@ INSTANTIATE_TEST_SUITE_P(
                                true,
                                "",
                                {LinkWarning::ControlNotAcknowledged}},
+                      OpenCase{"AnswersAnotherBaudRate",
+                               [](ServerConnection& c) {
+                                   c.AnswerSettings({1, 2, 3, 4, 5}, 9600);
+                                   c.ReadUntil([](const Bytes&) { return false; }, 1s);
+                               },
+                               true,
+                               "",
+                               {LinkWarning::SettingNotTaken}},
                       OpenCase{"ClosedDuringNegotiation",
                                [](ServerConnection&) {},
                                false,

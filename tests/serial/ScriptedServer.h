@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -92,8 +93,10 @@ public:
     }
 
     // Accepts BINARY both ways and COM-PORT-OPTION, waits for the five settings the client sends
-    // and answers those of `answered` (SET-... command numbers 1 to 5) with the values asked.
-    void AnswerSettings(const std::vector<std::uint8_t>& answered = {1, 2, 3, 4, 5}) {
+    // and answers those of `answered` (SET-... command numbers 1 to 5) with the values asked, or
+    // the baud rate with `baud` when it is given.
+    void AnswerSettings(const std::vector<std::uint8_t>& answered = {1, 2, 3, 4, 5},
+                        std::optional<std::uint32_t> baud = std::nullopt) {
         Send({kIac, kDo, kBinary, kIac, kWill, kBinary, kIac, kDo, kComPort});
         ReadUntil(ComPortCommands(5));
         for (std::size_t i = 0; i + 3 < received_.size(); ++i) {
@@ -113,6 +116,12 @@ public:
                  j + 1 < received_.size() && !(received_[j] == kIac && received_[j + 1] == kSe);
                  ++j) {
                 reply.push_back(received_[j]);
+            }
+            if (command == 1 && baud) {
+                reply.resize(4);
+                for (const int shift : {24, 16, 8, 0}) {
+                    reply.push_back(static_cast<std::uint8_t>(*baud >> shift));
+                }
             }
             reply.insert(reply.end(), {kIac, kSe});
             Send(reply);
