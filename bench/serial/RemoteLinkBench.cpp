@@ -1,7 +1,8 @@
 // The link through ser2net against the same link on a pseudo-terminal, in one run each:
 // - BM_LineRateThroughSer2net: the process's CPU while mixed reports arrive at 720 frames/s (the
 //   full 115200-baud line) for VELMORA_BENCH_SECONDS (default 20), direct and through ser2net's
-//   RFC 2217 port on loopback; ser2net's own CPU beside them;
+//   RFC 2217 port on loopback; ser2net's own CPU beside them, and the monitor's wake-ups in the
+//   3 s of silence after the stream (none);
 // - BM_AcknowledgementRoundTrip: a command written with WriteToPort until the antenna's answer is
 //   handed off, 300 times each way; median and 90th percentile.
 // Both need Debian's ser2net; run without `nice`, on a machine that is not busy.
@@ -146,6 +147,7 @@ struct LineRun {
     double serverCpuPercent = -1;
     double framesPerSecond = 0;
     double framesLost = 0;
+    double idleWakeUps = -1;
 };
 
 LineRun RunAtLineRate(bool throughSer2net, int seconds) {
@@ -187,6 +189,10 @@ LineRun RunAtLineRate(bool throughSer2net, int seconds) {
     const double frames = static_cast<double>(link.owner.frames() - framesBefore);
     run.framesPerSecond = frames / wall;
     run.framesLost = static_cast<double>(written) - frames;
+    // Then nothing arrives for a while: the monitor must not wake at all.
+    const std::uint64_t wakeUps = link.port.Counters().wakeUps;
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    run.idleWakeUps = static_cast<double>(link.port.Counters().wakeUps - wakeUps);
     return run;
 }
 
@@ -207,6 +213,7 @@ void BM_LineRateThroughSer2net(benchmark::State& state) {
         state.counters["ser2net_frames_per_s"] = remote.framesPerSecond;
         state.counters["direct_frames_lost"] = direct.framesLost;
         state.counters["ser2net_frames_lost"] = remote.framesLost;
+        state.counters["ser2net_idle_wakeups"] = remote.idleWakeUps;
     }
 }
 BENCHMARK(BM_LineRateThroughSer2net)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
