@@ -88,7 +88,9 @@ void RemoteConnector::Run() {
     } else {
         auto session = std::make_unique<Rfc2217Transport>(connection.fd, endpoint_.Url());
         if (const auto failure = session->Negotiate(line_, cancelEvent_)) {
-            outcome.step = "RFC 2217 server " + endpoint_.Server() + " " + failure->what + ";";
+            // Read as "WARNING:  RFC 2217 with HOST:PORT (the server refused ...) Failed ...".
+            outcome.step =
+                "RFC 2217 with " + endpoint_.Server() + " (the server " + failure->what + ")";
             outcome.errorNumber = failure->errorNumber;
         } else {
             outcome.notices = session->Notices();

@@ -29,10 +29,6 @@ bool LinkKeeper::IsWaiting() const {
     return supervisor_.IsWaiting();
 }
 
-int LinkKeeper::MillisecondsToNextAttempt() const {
-    return attemptTimer_.isActive() ? attemptTimer_.remainingTime() : -1;
-}
-
 void LinkKeeper::Rearm() {
     const int descriptor = supervisor_.Descriptor();
     if (descriptor != watched_) {

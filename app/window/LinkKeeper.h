@@ -31,10 +31,6 @@ public:
     // True while waiting for the lost device or server to come back.
     bool IsWaiting() const;
 
-    // When the next reconnection attempt to a lost remote port is due, in milliseconds from now;
-    // -1 when none is planned. For tests.
-    int MillisecondsToNextAttempt() const;
-
 private:
     // Follows the supervisor's descriptor and due time after each of its calls.
     void Rearm();
