@@ -12,10 +12,12 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "protocol/StatusFrame.h"
 #include "tests/decode/SpawnDecodeTool.h"
+#include "tests/serial/ScriptedServer.h"
 #include "tests/support/FakeAntennaPort.h"
 #include "tests/support/ReportFrame.h"
 #include "tests/support/Ser2netServer.h"
@@ -220,6 +222,24 @@ TEST_F(LiveMonitorTest, MonitorsARemotePortByItsUrlOrByAMappedName) {
         {"--port", "socket://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort())});
     EXPECT_EQ(refused.Wait(), 1);
     EXPECT_NE(refused.err.find("Connection refused"), std::string::npos) << refused.err;
+}
+
+TEST_F(LiveMonitorTest, SigintWhileAServerTakesItsTimeEndsTheAttemptAtOnce) {
+    testing::ScriptedServer server([](testing::ServerConnection& c) {
+        c.Send({testing::kIac, testing::kDo, testing::kComPort});
+        c.ReadUntil([](const testing::Bytes&) { return false; }, 5s);
+    });
+    Monitor monitor({"--port", server.Url()});
+    const auto deadline = Clock::now() + kGenerous;
+    while (server.Accepted() == 0 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    kill(monitor.pid(), SIGINT);
+    EXPECT_EQ(monitor.Wait(), 0) << monitor.err;
+    EXPECT_NE(monitor.err.find("stopped while connecting to " + server.Url()), std::string::npos)
+        << monitor.err;
+    // Not the server's silence: that would have been told after 3 s.
+    EXPECT_EQ(monitor.err.find("did not answer"), std::string::npos) << monitor.err;
 }
 
 TEST_F(LiveMonitorTest, PortThatCannotBeOpenedExitsOne) {
