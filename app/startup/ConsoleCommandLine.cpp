@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "settings/ConfigFile.h"
 #include "resources/Version.h"
+#include "settings/ConfigFile.h"
 
 namespace velmora {
 namespace {
@@ -78,8 +78,8 @@ ConsoleCommandLine::ConsoleCommandLine()
                                   "a terminal; otherwise one line of standard input) and store "
                                   "its hash in the settings file")),
       config_(QStringLiteral("config"),
-              QStringLiteral("the settings file instead of $VELMORA_CONFIG or "
-                             "/etc/velmora/velmora.conf"),
+              QStringLiteral("the settings file (maintenance password, remote ports in "
+                             "[ports]) instead of $VELMORA_CONFIG or /etc/velmora/velmora.conf"),
               QStringLiteral("PATH")) {
     // Qt's options are long options with one dash.
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
