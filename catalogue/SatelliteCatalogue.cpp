@@ -9,6 +9,7 @@
 
 #include "catalogue/AtomicFile.h"
 #include "catalogue/ProfileFile.h"
+#include "resources/Blanks.h"
 #include "resources/GbkCodec.h"
 
 namespace velmora {
@@ -23,10 +24,9 @@ bool Contains(std::string_view text, std::string_view characters) {
     return text.find_first_of(characters) != std::string_view::npos;
 }
 
+// Reading would take these blanks off, so the text would not read back as given.
 bool HasOuterBlanks(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r\v\f";
-    return !text.empty() && (Contains(text.substr(0, 1), kBlanks) ||
-                             Contains(text.substr(text.size() - 1), kBlanks));
+    return TrimBlanks(text, ProfileFile::kBlanks).size() != text.size();
 }
 
 // 0 when the key and the value read back from the file exactly as given, otherwise the kRefused

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "protocol/Polarization.h"
 #include "protocol/SatelliteNames.h"
 #include "resources/StringIds.h"
+#include "resources/SystemErrorText.h"
 #include "ui_Tabpage2.h"
 
 namespace velmora {
@@ -265,7 +265,7 @@ void Tabpage2::OnSaveAndSearch() {
     if (!frame) {
         // A catalogue text too short for its field (a key missing from the catalogue) would send
         // digits the operator never chose; the command is abandoned and the page stays.
-        ShowMessageText(this, QString::fromLocal8Bit(std::strerror(EINVAL)),
+        ShowMessageText(this, QString::fromStdString(SystemErrorText(EINVAL)),
                         LoadedText(str::kErrorCaption), MessageIcon::Error);
         return;
     }

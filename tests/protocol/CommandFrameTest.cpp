@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/Checksum.h"
 #include "resources/StringIds.h"
 #include "tests/support/DecimalCommaLocale.h"
 #include "tests/support/WorkedSearch.h"
