@@ -127,9 +127,57 @@ int SatelliteCatalogue::DeleteSatellite(const std::string& name) {
 }
 
 ChangeResult SatelliteCatalogue::Apply(const std::vector<CatalogueStep>& steps) {
+    return Apply(steps, {});
+}
+
+ChangeResult SatelliteCatalogue::AppendSatellite(const std::string& typedName,
+                                                 const SatelliteParameters& values) {
+    return Apply(
+        {
+            CatalogueStep::Write(typedName, kPositionKey, values.position, true),
+            CatalogueStep::Write(typedName, kHorizontalKey, values.horizontalFrequency, true),
+            CatalogueStep::Write(typedName, kVerticalKey, values.verticalFrequency, true),
+            CatalogueStep::Write(typedName, kLeftCircularKey, kNewSatelliteCircularFrequency, true),
+            CatalogueStep::Write(typedName, kRightCircularKey, kNewSatelliteCircularFrequency,
+                                 true),
+        },
+        typedName);
+}
+
+ChangeResult SatelliteCatalogue::ModifySatellite(const std::string& name,
+                                                 const SatelliteParameters& values) {
+    return Apply({
+        CatalogueStep::Write(name, kPositionKey, values.position, false),
+        CatalogueStep::Write(name, kHorizontalKey, values.horizontalFrequency, false),
+        CatalogueStep::Write(name, kVerticalKey, values.verticalFrequency, false),
+    });
+}
+
+ChangeResult SatelliteCatalogue::RenameSatellite(const std::string& name,
+                                                 const std::string& typedName,
+                                                 const SatelliteParameters& values) {
+    return Apply(
+        {
+            CatalogueStep::Delete(name),
+            CatalogueStep::Write(typedName, kPositionKey, values.position, true),
+            CatalogueStep::Write(typedName, kHorizontalKey, values.horizontalFrequency, true),
+            CatalogueStep::Write(typedName, kVerticalKey, values.verticalFrequency, true),
+        },
+        typedName);
+}
+
+ChangeResult SatelliteCatalogue::RemoveSatellite(const std::string& name) {
+    return Apply({CatalogueStep::Delete(name)});
+}
+
+ChangeResult SatelliteCatalogue::Apply(const std::vector<CatalogueStep>& steps,
+                                       std::string_view typedName) {
     for (const CatalogueStep& step : steps) {
         if (step.name.find(kReplacementCharacter) != std::string::npos) {
-            return {kRefusedUndecodableName, 0};
+            // ListNames puts U+FFFD where the file holds bytes that are not GBK; in a name the
+            // operator typed it is just a character that GBK has not.
+            const bool typed = step.kind == CatalogueStep::Kind::kWrite && step.name == typedName;
+            return {typed ? kRefusedNotGbk : kRefusedUndecodableName, 0};
         }
         if (step.kind != CatalogueStep::Kind::kWrite) {
             continue;
