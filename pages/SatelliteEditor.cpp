@@ -18,7 +18,8 @@ constexpr char kDefaultPosition[] = "105.50";
 constexpr char kDefaultFrequency[] = "1000.000";
 constexpr int kPositionDecimals = 2;
 constexpr int kFrequencyDecimals = 3;
-// List 1424: item 0 is east whatever the language; the letter stored depends on the index only.
+// The hemisphere list: item 0 is east whatever the language; the letter stored depends on the
+// index only.
 constexpr int kEastItem = 0;
 constexpr int kWestItem = 1;
 

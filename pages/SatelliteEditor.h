@@ -16,10 +16,10 @@ class SatelliteEditor;
 
 namespace velmora {
 
-// The satellite editor, group box 1407 of the System settings page: the one place where
-// satinfo.ini is changed. It needs no port. It keeps an accessor of its own and the name array:
-// list 1032 holds the same names in the same order, and every operation takes its satellite from
-// the array by the list's selected index. After every change that reached the file it emits
+// The satellite editor, a group box of the System settings page: the one place where satinfo.ini
+// is changed. It needs no port. It keeps an accessor of its own and the name array: the name list
+// holds the same names in the same order, and every operation takes its satellite from the array
+// by the list's selected index. After every change that reached the file it emits
 // CatalogueChanged, then reloads its own list. Each change reaches the file whole or not at all; a
 // failure is an error box that says what failed and why, and the file stays as it was. GUI thread
 // only.
@@ -38,23 +38,25 @@ public:
 
     // The proposals before any satellite is shown: 105.50 east, 1000.000 MHz twice.
     void SetEditorDefaults();
-    // Reads the names of ./satinfo.ini into the name array and list 1032 and shows the first
+    // Reads the names of ./satinfo.ini into the name array and the name list and shows the first
     // satellite. Without satellites the list is empty and the fields keep what they showed. A
     // missing file lists nothing; the first Append creates it.
     void LoadSatelliteList();
-    // Selection change of list 1032: shows the selected satellite's position (its leading E or W
-    // letters taken off, list 1424 set from the first letter) and frequencies, as stored.
+    // Selection change of the name list: shows the selected satellite's position (its leading E or
+    // W letters taken off, the hemisphere list set from the first letter) and frequencies, as
+    // stored.
     void OnSatelliteSelChange();
-    // Checks the position (3020) and the two frequencies (3021) in that order, stopping at the
-    // first refusal, and rewrites each field that passes in its stored form (DDD.DD, DDDD.DDD).
-    // The range test is on the typed value, read like atof.
+    // Checks the position (str::kInvalidOrbitPosition) and the two frequencies
+    // (str::kInvalidBeaconFrequency) in that order, stopping at the first refusal, and rewrites
+    // each field that passes in its stored form (DDD.DD, DDDD.DDD). The range test is on the typed
+    // value, read like atof.
     bool ValidateSatelliteParams();
-    // Button 1418: adds the satellite named in field 1423, or rewrites all five keys of the
-    // satellite of that name in its place; 3024 when the name is empty.
+    // Append: adds the satellite named in the new-name field, or rewrites all five keys of the
+    // satellite of that name in its place; str::kNewNameMissing when the name is empty.
     void OnAddSatellite();
-    // Button 1419: deletes the selected satellite, without a question.
+    // Delete: deletes the selected satellite, without a question.
     void OnDeleteSatellite();
-    // Button 1420: with field 1423 empty, changes the selected satellite's position and
+    // Modify: with the new-name field empty, changes the selected satellite's position and
     // frequencies where it has those keys; otherwise renames it to the new name, which moves it
     // to the end of the catalogue without its circular frequencies.
     void OnModifySatellite();
@@ -66,11 +68,13 @@ signals:
     void CatalogueChanged();
 
 private:
-    // The name of list 1032's selected item in the name array; nullptr when nothing is selected.
+    // The name of the name list's selected item in the name array; nullptr when nothing is
+    // selected.
     const std::string* SelectedSatellite() const;
-    // Selects item `index` of list 1032 and shows that satellite.
+    // Selects item `index` of the name list and shows that satellite.
     void SelectSatellite(int index);
-    // What the fields say, as the catalogue stores it: the position with E or W from list 1424.
+    // What the fields say, as the catalogue stores it: the position with E or W from the
+    // hemisphere list.
     SatelliteParameters ParametersToStore() const;
     // After a change: CatalogueChanged, then this list, and item `index` is selected (-1: the
     // last).

@@ -18,14 +18,14 @@ class CPasswdDlg;
 class PageHost;
 
 // The System settings page: the antenna's local position, the way to the system calibration
-// (behind the maintenance password), the compensation angles and compass readings that the main
-// window writes into fields 1034, 1035, 1037, 1425 and 1036, and the electronic compass's
-// calibration and switching (buttons 2006 and 2007, whose enabled state the main window sets from
-// the antenna's reports). Every command button answers 3005 while the port is closed and sends
+// (behind the maintenance password), the compensation angles, heading and roll that the main
+// window writes from the antenna's reports, and the electronic compass's calibration and
+// switching (the enable and disable buttons, whose enabled state the main window sets from the
+// reports). Every command button answers str::kOpenPortFirst while the port is closed and sends
 // nothing.
 //
-// Group box 1407 is the SatelliteEditor; each of its changes has the host reload the Search page
-// before the editor reloads its own list. GUI thread only.
+// The satellite editor's group box is a SatelliteEditor; each of its changes has the host reload
+// the Search page before the editor reloads its own list. GUI thread only.
 class Tabpage4 : public QWidget {
     Q_OBJECT
 
@@ -39,23 +39,25 @@ public:
     explicit Tabpage4(PageHost& host, QWidget* parent = nullptr);
     ~Tabpage4() override;
 
-    // Button 1406: checks the port, then the longitude (3022) and the latitude (3023), sends
-    // SetLocation and shows the Status page; the typed values stay in their fields.
+    // OK of the location: checks the port, then the longitude (str::kInvalidLongitude) and the
+    // latitude (str::kInvalidLatitude), sends SetLocation and shows the Status page; the typed
+    // values stay in their fields.
     void OnSetLocation();
-    // Button 1421: the password dialog, modally.
+    // System calibration: the password dialog, modally.
     void OnSystemCalibration();
-    // Buttons 1401 and 1402: the compass calibration commands, at once.
+    // Start and end of the compass calibration: their commands, at once.
     void OnCompassCalStart();
     void OnCompassCalEnd();
-    // Buttons 2006 and 2007: the warning 3028 or 3029 (OK only), then the command.
+    // Enable and disable the compass: the warning str::kEnableCompassWarning or
+    // str::kDisableCompassWarning (OK only), then the command.
     void OnCompassEnable();
     void OnCompassDisable();
 
-    // The password dialog that button 1421 shows.
+    // The password dialog that System calibration shows.
     CPasswdDlg& PasswordDialog();
 
-    // The local position typed into fields 1147 and 1026 with the hemisphere lists, while
-    // OnSetLocation would accept it; nothing otherwise. Sends nothing and shows no message.
+    // The local position typed into the longitude and latitude fields with the hemisphere lists,
+    // while OnSetLocation would accept it; nothing otherwise. Sends nothing and shows no message.
     std::optional<GroundPosition> TypedLocation() const;
 
 signals:
