@@ -28,6 +28,10 @@ TEST(Blanks, TrimTakesOffOnlyTheGivenBlanksAtEitherEnd) {
     for (const auto& c : cases) {
         EXPECT_EQ(TrimBlanks(c.text, c.blanks), c.trimmed);
     }
+    // Only the start: atof's reading of "  12.5 " and of a report's angle field.
+    EXPECT_EQ(TrimLeadingBlanks("\t\n\v\f\r 12.5 \r"), "12.5 \r");
+    EXPECT_EQ(TrimLeadingBlanks(" \t "), "");
+    EXPECT_EQ(TrimLeadingBlanks("\fx", " "), "\fx");
 }
 
 TEST(Blanks, CaseIsIgnoredForAsciiLettersOnly) {
