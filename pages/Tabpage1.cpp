@@ -10,6 +10,7 @@
 #include "pages/PageHost.h"
 #include "pages/PageSupport.h"
 #include "protocol/CommandFrame.h"
+#include "resources/StringIds.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
 #include "ui_Tabpage1.h"
@@ -21,9 +22,31 @@ Tabpage1::Tabpage1(PageHost& host, QWidget* parent)
     ui_->setupUi(this);
     ui_->signalBar->setRange(0, 1000);
     ui_->closeButton->setEnabled(false);
-    SetCaptions(this, {1121, 1122, 1123, 1124, 1125, 1126, 1127, 1128, 1129, 1130, 1131, 1132,
-                       1133, 1134, 1135, 1136, 1137, 1138, 1139, 1140, 1141, 1142, 1143, 5400});
-    ui_->signalBar->setAccessibleName(LoadedText(5005));
+    SetCaptions(this, {str::kProduct,
+                       str::kPort,
+                       str::kOpenPort,
+                       str::kClosePort,
+                       str::kSatelliteInformation,
+                       str::kSignalLevel,
+                       str::kSatelliteName,
+                       str::kOrbit,
+                       str::kPolarizationMode,
+                       str::kSignalFrequency,
+                       str::kAntennaStatus,
+                       str::kLocalLongitude,
+                       str::kLocalLatitude,
+                       str::kCurrentAzimuth,
+                       str::kCurrentElevation,
+                       str::kCurrentPolarization,
+                       str::kTargetAzimuth,
+                       str::kTargetElevation,
+                       str::kTargetPolarization,
+                       str::kAutoPoint,
+                       str::kStop,
+                       str::kStow,
+                       str::kExit,
+                       str::kAntennaView});
+    ui_->signalBar->setAccessibleName(LoadedText(str::kSignalBarName));
     SetAccessibleNames(this);
 
     connect(ui_->portList, &CPortListBox::AboutToShowPopup, this, &Tabpage1::RefillPortList);
@@ -52,10 +75,10 @@ void Tabpage1::OnOpenPort() {
             ShowPortOpen(true);
             break;
         case LinkOpening::PortFailed:
-            ShowError(this, 3006);
+            ShowError(this, str::kPortOpenFailed);
             break;
         case LinkOpening::MonitorFailed:
-            ShowError(this, 3007);
+            ShowError(this, str::kMonitorStartFailed);
             break;
     }
 }

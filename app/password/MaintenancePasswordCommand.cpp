@@ -14,6 +14,7 @@
 
 #include "app/password/MaintenancePassword.h"
 #include "resources/StringIds.h"
+#include "resources/SystemErrorText.h"
 
 namespace velmora {
 namespace {
@@ -220,7 +221,7 @@ int MaintenancePasswordCommand::Run(int input, int output, int errors) {
         return 1;
     };
     const auto withError = [&](int id, const std::string& subject, int error) {
-        return texts_.Text(id) + subject + (subject.empty() ? "" : ": ") + strerror(error);
+        return texts_.Text(id) + subject + (subject.empty() ? "" : ": ") + SystemErrorText(error);
     };
 
     Secret word;

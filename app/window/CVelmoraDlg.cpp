@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "catalogue/CatalogueKeys.h"
 #include "geometry/AngleText.h"
 #include "pages/About.h"
 #include "pages/CAboutDlg.h"
@@ -44,7 +45,6 @@ constexpr int kStatusBarMinimumHeight = 28;
 constexpr int kTabTexts[] = {str::kStatusTab,   str::kSearchTab,   str::kManualTab,
                              str::kSettingsTab, str::kAlarmLogTab, str::kAboutTab};
 static_assert(std::size(kTabTexts) == kPageCount);
-constexpr char kPositionKey[] = "satpstn";
 
 // 100 pixels hold the Chinese lock texts; the English ones are wider and must not be cut, or the
 // operator cannot read whether the antenna is locked.

@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
 #include <iostream>
 #include <mutex>
 
 #include "catalogue/FileDescriptor.h"
+#include "resources/SystemErrorText.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
 #include "serial/SerialPort.h"
@@ -76,7 +76,7 @@ int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
     const FileDescriptor signals(signalfd(-1, &stopSignals, SFD_CLOEXEC));
     const FileDescriptor done(eventfd(0, EFD_CLOEXEC));
     if (signals.get() < 0 || done.get() < 0) {
-        std::cerr << "velmora-decode: cannot wait for signals: " << std::strerror(errno) << "\n";
+        std::cerr << "velmora-decode: cannot wait for signals: " << SystemErrorText(errno) << "\n";
         return kLiveMonitorCannotOpen;
     }
 
