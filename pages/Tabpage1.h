@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
+
+#include "serial/ComPorts.h"
 
 namespace Ui {
 class Tabpage1;
@@ -36,7 +40,7 @@ public:
     void OnClosePort();
     // Probes the ports again (the list 1001 does it each time the operator opens it): keeps the
     // current choice when it is still there, otherwise selects the first entry. The port this
-    // console holds open stays listed.
+    // console holds open stays listed. Present devices left out are told with PortsLeftOut.
     void RefillPortList();
     // Shows the port open (1123 disabled, 1124 enabled) or closed, for a link opened or closed
     // without the buttons.
@@ -54,9 +58,20 @@ public:
     // The signal bar 1004.
     QProgressBar& SignalBar();
 
+signals:
+    // The devices that are there but that a probe left out of the port list, one line each with
+    // the reason, in the loaded language, each beginning with a blank (a time stamp goes before
+    // it). Only devices that were not left out for the same reason by the probe before: an
+    // operator who opens the list again and again reads each once.
+    void PortsLeftOut(const QStringList& lines);
+
 private:
+    void TellLeftOut(std::vector<LeftOutPort> leftOut);
+
     PageHost& host_;
     std::unique_ptr<Ui::Tabpage1> ui_;
+    // What the last probe left out.
+    std::vector<LeftOutPort> leftOut_;
 };
 
 }  // namespace velmora
