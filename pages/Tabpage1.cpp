@@ -101,9 +101,14 @@ void Tabpage1::RefillPortList() {
 void Tabpage1::TellLeftOut(std::vector<LeftOutPort> leftOut) {
     QStringList lines;
     for (const LeftOutPort& port : leftOut) {
-        if (std::find(leftOut_.begin(), leftOut_.end(), port) == leftOut_.end()) {
-            lines << QString::fromStdString(
-                PortNotListedText(ComPortName(port.number), port.probe, StringTable::Loaded()));
+        if (std::find(leftOut_.begin(), leftOut_.end(), port) != leftOut_.end()) {
+            continue;
+        }
+        const std::string name = ComPortName(port.number);
+        lines << QString::fromStdString(PortNotListedText(name, port.probe, StringTable::Loaded()));
+        if (const std::string remedy = PortRemedyText(name, port.probe, StringTable::Loaded());
+            !remedy.empty()) {
+            lines << QString::fromStdString(remedy);
         }
     }
     leftOut_ = std::move(leftOut);

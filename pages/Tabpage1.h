@@ -59,10 +59,11 @@ public:
     QProgressBar& SignalBar();
 
 signals:
-    // The devices that are there but that a probe left out of the port list, one line each with
-    // the reason, in the loaded language, each beginning with a blank (a time stamp goes before
-    // it). Only devices that were not left out for the same reason by the probe before: an
-    // operator who opens the list again and again reads each once.
+    // The devices that are there but that a probe left out of the port list: for each a line with
+    // the reason and, where the operator can do something about it, a line that says what; in the
+    // loaded language, each beginning with a blank (a time stamp goes before it). Only devices that
+    // were not left out for the same reason by the probe before: an operator who opens the list
+    // again and again reads each once.
     void PortsLeftOut(const QStringList& lines);
 
 private:

@@ -120,6 +120,24 @@ std::string ModeText(unsigned mode) {
     return text;
 }
 
+// How the permissions of a device this process may not open explain that.
+enum class Denial {
+    ByGroup,  // its group may read and write it, and this process is not in that group
+    ByOwner,  // only its owner may
+    Other,    // nothing in the permissions explains it, or they could not be read
+};
+
+Denial DenialOf(const PortProbe& probe) {
+    constexpr unsigned kGroupReadWrite = S_IRGRP | S_IWGRP;
+    if (probe.group.empty()) {
+        return Denial::Other;
+    }
+    if ((probe.mode & kGroupReadWrite) != kGroupReadWrite) {
+        return Denial::ByOwner;
+    }
+    return probe.inGroup ? Denial::Other : Denial::ByGroup;
+}
+
 std::string DeviceText(const PortProbe& probe, const StringTable& texts) {
     return probe.device.empty() ? texts.Text(str::kPortNoDevice) : probe.device;
 }
@@ -203,22 +221,44 @@ std::string PortProbeReason(const PortProbe& probe, const StringTable& texts) {
         case PortOutcome::Denied:
             break;
     }
-    constexpr unsigned kGroupReadWrite = S_IRGRP | S_IWGRP;
-    if ((probe.mode & kGroupReadWrite) == kGroupReadWrite && probe.inGroup) {
-        // Nothing to tell from the device's permissions: the system's own words.
-        return FillIn(texts.Text(str::kPortDenied), {SystemErrorText(probe.error)});
+    switch (DenialOf(probe)) {
+        case Denial::ByGroup:
+            return FillIn(texts.Text(str::kPortDeniedToGroup), {probe.group});
+        case Denial::ByOwner:
+            return FillIn(texts.Text(str::kPortDeniedToOwner),
+                          {probe.owner, probe.group, ModeText(probe.mode)});
+        case Denial::Other:
+            break;
     }
-    if ((probe.mode & kGroupReadWrite) == kGroupReadWrite) {
-        return FillIn(texts.Text(str::kPortDeniedToGroup), {probe.group});
+    // Nothing to tell from the device's permissions: the system's own words.
+    return FillIn(texts.Text(str::kPortDenied), {SystemErrorText(probe.error)});
+}
+
+std::string PortProbeRemedy(const PortProbe& probe, const StringTable& texts) {
+    if (probe.outcome != PortOutcome::Denied) {
+        return {};
     }
-    return FillIn(texts.Text(str::kPortDeniedToOwner),
-                  {probe.owner, probe.group, ModeText(probe.mode)});
+    switch (DenialOf(probe)) {
+        case Denial::ByGroup:
+            return FillIn(texts.Text(str::kPortJoinGroup), {probe.group});
+        case Denial::ByOwner:
+            return texts.Text(str::kPortAskAdministrator);
+        case Denial::Other:
+            break;
+    }
+    return {};
 }
 
 std::string PortNotListedText(const std::string& name, const PortProbe& probe,
                               const StringTable& texts) {
     return FillIn(texts.Text(str::kPortNotListed),
                   {name, DeviceText(probe, texts), PortProbeReason(probe, texts)});
+}
+
+std::string PortRemedyText(const std::string& name, const PortProbe& probe,
+                           const StringTable& texts) {
+    const std::string remedy = PortProbeRemedy(probe, texts);
+    return remedy.empty() ? remedy : FillIn(texts.Text(str::kPortRemedy), {name, remedy});
 }
 
 std::string PortCannotOpenText(const std::string& name, const PortProbe& probe,

@@ -48,13 +48,21 @@ PortProbe ProbePort(const std::string& device, const std::string& ttyClass = kTt
 bool IsPresentButUnusable(const PortProbe& probe);
 
 // Why the device cannot be used, in the language of `texts`: permission denied names the device's
-// group and how to join it (or that only its owner may open it), busy says that another program
-// holds it, missing says so. Empty for a free port.
+// group (or says that only its owner may open it), busy says that another program holds it,
+// missing says so. Empty for a free port.
 std::string PortProbeReason(const PortProbe& probe, const StringTable& texts);
 
-// " <name> (<device>) is not in the port list: <reason>", for the alarm log after a time stamp.
+// What the operator can do about a denied device: the usermod command that joins its group (with
+// the device's real group), or that an administrator must open it to the group. Empty otherwise.
+std::string PortProbeRemedy(const PortProbe& probe, const StringTable& texts);
+
+// " <name> (<device>) not listed: <reason>", for the alarm log after a time stamp.
 std::string PortNotListedText(const std::string& name, const PortProbe& probe,
                               const StringTable& texts);
+
+// " <name>: <remedy>", the alarm log's line after that one; empty when there is no remedy.
+std::string PortRemedyText(const std::string& name, const PortProbe& probe,
+                           const StringTable& texts);
 
 // "cannot open <name> (<device>): <reason>". A probe that finds the device free stands for a port
 // that opened but could not be set up.

@@ -227,9 +227,9 @@ TEST_F(LiveMonitorTest, APortThisUserMayNotOpenNamesTheGroupToJoin) {
                             {"VELMORA_PORTS_DIR=" + ports.path().string(), "LANG=C"}, "");
     EXPECT_EQ(result.exitCode(), 1);
     EXPECT_EQ(result.err, "velmora-decode: cannot open COM7 (" + (ports.path() / "COM7").string() +
-                              "): no permission to open the device: it belongs to the group "
-                              "\"dialout\", which this program's user is not in. Run sudo "
-                              "usermod -aG dialout $USER, then log out and in again\n");
+                              "): no permission, the device belongs to the group \"dialout\"\n"
+                              "velmora-decode: run sudo usermod -aG dialout $USER, then log out "
+                              "and in again\n");
     EXPECT_EQ(result.out, "");
 }
 

@@ -68,7 +68,12 @@ std::string NotListedLines() {
     ProbeComPorts(&leftOut);
     std::string lines;
     for (const LeftOutPort& port : leftOut) {
-        lines += PortNotListedText(ComPortName(port.number), port.probe, kEnglish) + "\n";
+        const std::string name = ComPortName(port.number);
+        lines += PortNotListedText(name, port.probe, kEnglish) + "\n";
+        if (const std::string remedy = PortRemedyText(name, port.probe, kEnglish);
+            !remedy.empty()) {
+            lines += remedy + "\n";
+        }
     }
     return lines;
 }
@@ -186,8 +191,7 @@ TEST(ComPortsTest, TheProbeSaysWhyPresentDevicesAreLeftOut) {
     EXPECT_EQ(leftOut[1].probe.outcome, PortOutcome::Busy);
     EXPECT_EQ(PortNotListedText("COM20", leftOut[1].probe, kEnglish),
               " COM20 (" + (ports.path() / "COM20").string() +
-                  ") is not in the port list: another program holds the device; close that "
-                  "program first");
+                  ") not listed: another program holds the device; close that program first");
     EXPECT_EQ(PortProbeReason(leftOut[0].probe, kEnglish), "it is not a serial device");
 
     const struct {
@@ -229,8 +233,7 @@ TEST(ComPortsTest, ADeviceThisUserMayNotOpenNamesItsGroupAndTheFix) {
     FakeAntennaPort antenna(ports, 33);
     const std::string device = antenna.slaveName();
     const std::string group = GiveToSerialGroup(device);
-    const std::string prefix =
-        " COM33 (" + (ports.path() / "COM33").string() + ") is not in the port list: ";
+    const std::string prefix = " COM33 (" + (ports.path() / "COM33").string() + ") not listed: ";
     const struct {
         const char* label;
         mode_t directory;
@@ -238,16 +241,13 @@ TEST(ComPortsTest, ADeviceThisUserMayNotOpenNamesItsGroupAndTheFix) {
         std::string lines;
     } cases[] = {
         {"groupMayReadAndWrite", 0755, 0660,
-         prefix + "no permission to open the device: it belongs to the group \"" + group +
-             "\", which this program's user is not in. Run sudo usermod -aG " + group +
-             " $USER, then log out and in again\n"},
+         prefix + "no permission, the device belongs to the group \"" + group + "\"\n" +
+             " COM33: run sudo usermod -aG " + group + " $USER, then log out and in again\n"},
         {"onlyTheOwner", 0755, 0600,
-         prefix +
-             "no permission to open the device: only its owner \"root\" may read and "
-             "write it (group \"" +
-             group +
-             "\", mode 0600). An administrator can give its group read and write access, for "
-             "example with a udev rule\n"},
+         prefix + "no permission, only the owner \"root\" may read and write the device (group \"" +
+             group + "\", mode 0600)\n" +
+             " COM33: an administrator can give its group read and write access, for example "
+             "with a udev rule\n"},
         // Behind a closed directory nothing tells whether there is a device at all.
         {"closedPortsDirectory", 0700, 0666, ""},
     };
@@ -276,7 +276,7 @@ TEST(ComPortsTest, ADeviceThisUserMayNotOpenNamesItsGroupAndTheFix) {
     };
     EXPECT_EQ(outcomeAsNobody(), "there is no serial hardware behind the device");
     std::ofstream(entry / "type") << "4\n";
-    EXPECT_NE(outcomeAsNobody().find("only its owner"), std::string::npos);
+    EXPECT_NE(outcomeAsNobody().find("only the owner"), std::string::npos);
     std::filesystem::remove_all(ttyClass);
 }
 

@@ -90,9 +90,12 @@ int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
     if (!serial.Open(&owner, port, ConsoleLineSettings(baudRate))) {
         // The port does not say why; the same probe as the console's port list does, from the
         // error of opening the device.
-        std::cerr << "velmora-decode: "
-                  << PortCannotOpenText(name, ProbeComPort(port), StringTable(options.language))
-                  << "\n";
+        const PortProbe probe = ProbeComPort(port);
+        const StringTable texts(options.language);
+        std::cerr << "velmora-decode: " << PortCannotOpenText(name, probe, texts) << "\n";
+        if (const std::string remedy = PortProbeRemedy(probe, texts); !remedy.empty()) {
+            std::cerr << "velmora-decode: " << remedy << "\n";
+        }
         return kLiveMonitorCannotOpen;
     }
     if (!serial.StartMonitor()) {
