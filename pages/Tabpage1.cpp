@@ -11,8 +11,10 @@
 #include "pages/PageSupport.h"
 #include "protocol/CommandFrame.h"
 #include "resources/StringIds.h"
+#include "resources/StringTable.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
+#include "serial/PortProbe.h"
 #include "ui_Tabpage1.h"
 
 namespace velmora {
@@ -89,14 +91,17 @@ void Tabpage1::OnClosePort() {
 }
 
 void Tabpage1::RefillPortList() {
-    std::vector<std::string> names = ProbeComPorts();
+    std::vector<LeftOutPort> leftOut;
+    std::vector<std::string> names = ProbeComPorts(&leftOut);
     // The port held open here is in use, so the probe cannot list it; it is still the choice.
     if (const std::optional<unsigned> number = host_.OpenPortNumber()) {
         const std::string open = ComPortName(*number);
         if (std::find(names.begin(), names.end(), open) == names.end()) {
             names.insert(std::upper_bound(names.begin(), names.end(), open), open);
         }
+        std::erase_if(leftOut, [&](const LeftOutPort& port) { return port.number == *number; });
     }
+    TellLeftOut(std::move(leftOut));
     QComboBox& list = *ui_->portList;
     QStringList entries;
     for (const std::string& name : names) {
@@ -114,6 +119,25 @@ void Tabpage1::RefillPortList() {
     list.addItems(entries);
     const int kept = list.findText(current);
     list.setCurrentIndex(kept >= 0 ? kept : (list.count() > 0 ? 0 : -1));
+}
+
+void Tabpage1::TellLeftOut(std::vector<LeftOutPort> leftOut) {
+    QStringList lines;
+    for (const LeftOutPort& port : leftOut) {
+        if (std::find(leftOut_.begin(), leftOut_.end(), port) != leftOut_.end()) {
+            continue;
+        }
+        const std::string name = ComPortName(port.number);
+        lines << QString::fromStdString(PortNotListedText(name, port.probe, StringTable::Loaded()));
+        if (const std::string remedy = PortRemedyText(name, port.probe, StringTable::Loaded());
+            !remedy.empty()) {
+            lines << QString::fromStdString(remedy);
+        }
+    }
+    leftOut_ = std::move(leftOut);
+    if (!lines.isEmpty()) {
+        emit PortsLeftOut(lines);
+    }
 }
 
 void Tabpage1::ShowPortOpen(bool open) {

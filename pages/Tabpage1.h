@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
+
+#include "serial/ComPorts.h"
 
 namespace Ui {
 class Tabpage1;
@@ -37,7 +41,7 @@ public:
     void OnClosePort();
     // Probes the ports again (the port list does it each time the operator opens it): keeps the
     // current choice when it is still there, otherwise selects the first entry. The port this
-    // console holds open stays listed.
+    // console holds open stays listed. Present devices left out are told with PortsLeftOut.
     void RefillPortList();
     // Shows the port open (the open button disabled, the close button enabled) or closed, for a
     // link opened or closed without the buttons.
@@ -56,9 +60,21 @@ public:
     // The signal bar.
     QProgressBar& SignalBar();
 
+signals:
+    // The devices that are there but that a probe left out of the port list: for each a line with
+    // the reason and, where the operator can do something about it, a line that says what; in the
+    // loaded language, each beginning with a blank (a time stamp goes before it). Only devices that
+    // were not left out for the same reason by the probe before: an operator who opens the list
+    // again and again reads each once.
+    void PortsLeftOut(const QStringList& lines);
+
 private:
+    void TellLeftOut(std::vector<LeftOutPort> leftOut);
+
     PageHost& host_;
     std::unique_ptr<Ui::Tabpage1> ui_;
+    // What the last probe left out.
+    std::vector<LeftOutPort> leftOut_;
 };
 
 }  // namespace velmora

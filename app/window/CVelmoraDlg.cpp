@@ -122,6 +122,7 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
     pages_->setCurrentIndex(0);
     connect(tabControl_.get(), &QTabBar::currentChanged, this, &CVelmoraDlg::OnTabSelChange);
 
+    connect(statusPage_.get(), &Tabpage1::PortsLeftOut, this, &CVelmoraDlg::LogPortsLeftOut);
     FillPortList();
     linkKeeper_ = std::make_unique<LinkKeeper>(
         serial_, serialOwner_,
@@ -376,6 +377,12 @@ bool CVelmoraDlg::IsWaitingForLostPort() const {
 void CVelmoraDlg::LinkChanged(bool open, int logTextId, Rgb colour) {
     statusPage_->ShowPortOpen(open);
     receiver_.AddLogLine(LocalTimeStamp() + StringTable::Loaded().Text(logTextId), colour);
+}
+
+void CVelmoraDlg::LogPortsLeftOut(const QStringList& lines) {
+    for (const QString& line : lines) {
+        receiver_.AddLogLine(LocalTimeStamp() + line.toStdString(), kRed);
+    }
 }
 
 void CVelmoraDlg::ShowPaneText(Pane pane, const QString& text, Rgb colour) {

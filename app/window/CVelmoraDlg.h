@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -52,9 +53,8 @@ class CVelmoraDlg : public QWidget, public PageHost, private ConsoleWidgets {
 public:
     // Builds the window with the Status page shown, fills the port and product lists. The
     // maintenance password is checked against the configuration file at `configPath`.
-    explicit CVelmoraDlg(
-        const std::string& configPath = ConfigFile::PathFromEnvironment(),
-        QWidget* parent = nullptr);
+    explicit CVelmoraDlg(const std::string& configPath = ConfigFile::PathFromEnvironment(),
+                         QWidget* parent = nullptr);
     // Closes the serial link first, dropping blocks that are still handed off, so that no report
     // reaches a page that is already gone; then the pages go, and the SerialPort object last.
     ~CVelmoraDlg() override;
@@ -133,6 +133,8 @@ private:
     // The link was closed or reopened without the buttons: the Status page shows it, and the alarm
     // log gets string `logTextId` after a time stamp.
     void LinkChanged(bool open, int logTextId, Rgb colour);
+    // The Status page's probe left present devices out: each line in red after a time stamp.
+    void LogPortsLeftOut(const QStringList& lines);
     // The satellites of the catalogue that have an orbital position, for the sky plot.
     std::vector<SkySatellite> CatalogueSatellites();
     // The antenna view shows the satellites of the catalogue as it is now.

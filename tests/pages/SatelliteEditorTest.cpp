@@ -679,6 +679,21 @@ TEST_F(SatelliteEditorTest, ChangesThatFindNothingToChangeAreNotClaimed) {
     EXPECT_EQ(File(), withoutYatai);
 }
 
+// An invisible character typed before the position (a keyboard layout can type one) would make
+// the field read as no number at all, and 000.00 be stored with a success box.
+TEST_F(SatelliteEditorTest, AnInvisibleCharacterTypedIntoThePositionIsNotStored) {
+    CreatePages(kCatalogue);
+    Fill("", true, "1000", "2150", "鑫诺");
+    Field(1027)->setFocus();
+    QTest::sendKeyEvent(QTest::Click, Field(1027), Qt::Key_unknown, QString(QChar(0x200C)),
+                        Qt::NoModifier);
+    QTest::keyClicks(Field(1027), "105.5");
+    EXPECT_EQ(Field(1027)->text(), "105.5");
+    Press(1418);
+    EXPECT_EQ(File(), kCatalogue + NewSection(kXinnuo, "E105.50", "1000.000", "2150.000"));
+    EXPECT_EQ(messages_.TextIds(), std::vector<int>{3025});
+}
+
 TEST_F(SatelliteEditorTest, EnglishFailureMessages) {
     StringTable::Load(Language::English);
     CreatePages(kCatalogue);

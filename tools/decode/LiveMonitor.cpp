@@ -16,6 +16,7 @@
 #include "resources/SystemErrorText.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
+#include "serial/PortProbe.h"
 #include "serial/SerialPort.h"
 
 namespace velmora {
@@ -87,8 +88,14 @@ int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
     // Without --baud, the rate of the product the console selects at start.
     const unsigned baudRate = options.baudRate.value_or(kProducts.front().baudRate);
     if (!serial.Open(&owner, port, ConsoleLineSettings(baudRate))) {
-        std::cerr << "velmora-decode: cannot open " << name << " (" << device
-                  << "): it is missing, in use or not a serial device\n";
+        // The port does not say why; the same probe as the console's port list does, from the
+        // error of opening the device.
+        const PortProbe probe = ProbeComPort(port);
+        const StringTable texts(options.language);
+        std::cerr << "velmora-decode: " << PortCannotOpenText(name, probe, texts) << "\n";
+        if (const std::string remedy = PortProbeRemedy(probe, texts); !remedy.empty()) {
+            std::cerr << "velmora-decode: " << remedy << "\n";
+        }
         return kLiveMonitorCannotOpen;
     }
     if (!serial.StartMonitor()) {

@@ -12,8 +12,9 @@ inline constexpr int kLiveMonitorCannotOpen = 1;
 // console's event mask and write-buffer size), prints every delivered block through `printer`
 // until SIGINT or SIGTERM or until options.frames blocks have been printed, then closes the port.
 // Error reports of the port go to standard error. Returns 0, or kLiveMonitorCannotOpen when the
-// port cannot be opened or monitored. Call from the main thread before any other thread exists:
-// it blocks SIGINT and SIGTERM for the whole process to receive them itself.
+// port cannot be opened (saying why, in options.language) or monitored. Call from the main thread
+// before any other thread exists: it blocks SIGINT and SIGTERM for the whole process to receive
+// them itself.
 int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer);
 
 }  // namespace velmora
