@@ -152,6 +152,9 @@ void ConsoleDisplay::ShowField(AntennaField field, const std::string& text) {
         auto* edit = qobject_cast<QLineEdit*>(Control(control.page, control.controlId));
         // Setting an unchanged text would still lay it out again.
         if (edit != nullptr && edit->text() != shown) {
+            // The field draws its whole rectangle, so a new text repaints only the field, not the
+            // group box and the labels around it.
+            edit->setAttribute(Qt::WA_OpaquePaintEvent);
             edit->setText(shown);
         }
     }

@@ -385,8 +385,8 @@ std::unique_ptr<bench::BenchProcess> StartProfile(pid_t pid, const std::string& 
         return nullptr;
     }
     auto perf = std::make_unique<bench::BenchProcess>(
-        std::vector<std::string>{"perf", "record", "-q", "-F", "999", "-g", "-p",
-                                 std::to_string(pid), "-o",
+        std::vector<std::string>{"perf", "record", "-q", "-F", "999", "--call-graph", "dwarf,16384",
+                                 "-p", std::to_string(pid), "-o",
                                  std::string(folder) + "/" + name + ".data"},
         bench::EnvironmentWith({}), false);
     std::this_thread::sleep_for(500ms);
