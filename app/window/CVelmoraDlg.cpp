@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QStatusBar>
@@ -57,6 +58,30 @@ int LockPaneWidth(const QLabel& pane) {
     }
     return width;
 }
+
+// Holds a pane's label outside any layout. A label asks for a new layout with every new text, and
+// inside the status bar's layout that would lay out the whole window again several times a second
+// while reports come; here the label just takes the holder's place.
+class PaneHolder : public QWidget {
+public:
+    PaneHolder(QLabel* label, QWidget* parent) : QWidget(parent), label_(label) {
+        label_->setParent(this);
+        setSizePolicy(label_->sizePolicy());
+        setMinimumWidth(label_->minimumWidth());
+        setMaximumWidth(label_->maximumWidth());
+    }
+    QSize sizeHint() const override { return label_->sizeHint(); }
+    QSize minimumSizeHint() const override { return label_->minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        label_->setGeometry(rect());
+    }
+
+private:
+    QLabel* label_;
+};
 
 QLabel* MakePane(Pane pane, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -143,8 +168,8 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
     eventPane_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     eventPane_->setMinimumWidth(1);
     eventPane_->setAccessibleDescription(LoadedText(str::kLastEventName));
-    statusBar_->addWidget(lockPane_);
-    statusBar_->addWidget(eventPane_, 1);
+    statusBar_->addWidget(new PaneHolder(lockPane_, statusBar_.get()));
+    statusBar_->addWidget(new PaneHolder(eventPane_, statusBar_.get()), 1);
 
     auto* content = new QVBoxLayout;
     content->setContentsMargins(10, 10, 10, 4);
