@@ -2,6 +2,9 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace velmora {
@@ -54,7 +57,9 @@ bool MqttClient::Start(std::string& error) {
     mosquitto_disconnect_callback_set(mosq_, &MqttClient::OnDisconnect);
     mosquitto_publish_callback_set(mosq_, &MqttClient::OnPublish);
     mosquitto_message_callback_set(mosq_, &MqttClient::OnMessage);
-    mosquitto_reconnect_delay_set(mosq_, kReconnectFirstDelay, kReconnectLastDelay, true);
+    // The library's calls are made from several threads: publishing on the callers', the loop on
+    // the client's own.
+    mosquitto_threaded_set(mosq_, true);
 
     const BrokerSettings& broker = options_.broker;
     int rc = MOSQ_ERR_SUCCESS;
@@ -87,15 +92,38 @@ bool MqttClient::Start(std::string& error) {
             return false;
         }
     }
-    // A broker that does not answer now is tried again by the library's thread.
-    mosquitto_connect_async(mosq_, broker.host.c_str(), broker.port, broker.keepalive);
-    rc = mosquitto_loop_start(mosq_);
-    if (rc != MOSQ_ERR_SUCCESS) {
-        error = std::string("cannot start the MQTT thread: ") + mosquitto_strerror(rc);
-        return false;
-    }
+    stopping_ = false;
+    thread_ = std::thread(&MqttClient::Run, this);
     started_ = true;
     return true;
+}
+
+void MqttClient::Run() {
+    const BrokerSettings& broker = options_.broker;
+    unsigned delay = kReconnectFirstDelay;
+    bool first = true;
+    while (!stopping_) {
+        // Non-blocking: a broker that does not answer is found out by the loop, not waited for
+        // here, so Stop is never held up by it.
+        const int rc = first ? mosquitto_connect_async(mosq_, broker.host.c_str(), broker.port,
+                                                       broker.keepalive)
+                             : mosquitto_reconnect_async(mosq_);
+        first = false;
+        if (rc == MOSQ_ERR_SUCCESS) {
+            while (!stopping_ && mosquitto_loop(mosq_, 1000, 1) == MOSQ_ERR_SUCCESS) {
+            }
+        } else if (hooks_.connection) {
+            hooks_.connection(false, rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno))
+                                                          : std::string(mosquitto_strerror(rc)));
+        }
+        if (cameUp_.exchange(false)) {
+            delay = kReconnectFirstDelay;
+        }
+        std::unique_lock wait(waitLock_);
+        stopSignal_.wait_for(wait, std::chrono::seconds(delay),
+                             [this] { return stopping_.load(); });
+        delay = std::min(delay * 2, kReconnectLastDelay);
+    }
 }
 
 void MqttClient::Stop() {
@@ -103,8 +131,13 @@ void MqttClient::Stop() {
         return;
     }
     started_ = false;
+    {
+        std::lock_guard wait(waitLock_);
+        stopping_ = true;
+    }
+    stopSignal_.notify_all();
     mosquitto_disconnect(mosq_);
-    mosquitto_loop_stop(mosq_, false);
+    thread_.join();
     std::lock_guard guard(lock_);
     connected_ = false;
     inFlight_.clear();
@@ -215,6 +248,7 @@ void MqttClient::OnConnect(mosquitto* mosq, void* self, int rc) {
     {
         std::lock_guard guard(client->lock_);
         client->connected_ = true;
+        client->cameUp_ = true;
         ++client->connections_;
         for (const auto& [topic, message] : client->retained_) {
             client->retainedPending_.insert(topic);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "telemetry/BrokerSettings.h"
@@ -21,9 +23,11 @@ struct mosquitto_message;
 
 namespace velmora {
 
-// One connection to an MQTT broker over libmosquitto, whose own thread connects, reconnects with
-// a growing delay (1 s doubling to 30 s) and calls the hooks. Publishing never blocks and never
-// lets a queue grow without bound:
+// One connection to an MQTT broker over libmosquitto. A thread of its own connects, runs the
+// library's loop and, whatever ended a connection or failed to make one (refused, a name that does
+// not resolve, TLS), tries again after a delay that grows from 1 s, doubling, to 30 s; it is back
+// to 1 s after a connection that came up. The hooks run on that thread. Publishing never blocks and
+// never lets a queue grow without bound:
 // - a message is handed to the library while the connection is up and fewer than maxInFlight
 //   messages wait for the broker's acknowledgement;
 // - otherwise a retained message waits as the latest of its topic (a newer one replaces it), and
@@ -31,8 +35,7 @@ namespace velmora {
 // - after every (re)connection the latest message of every retained topic is published again, once
 //   the messages still unacknowledged from before have been acknowledged, so a broker that lost
 //   its retained messages gets them back and an older one never lands after a newer one.
-// Subscriptions are made again on every connection. Thread-safe; the hooks run on the library's
-// thread and must not call Stop.
+// Subscriptions are made again on every connection. Thread-safe; the hooks must not call Stop.
 class MqttClient {
 public:
     struct Message {
@@ -77,9 +80,9 @@ public:
     // Subscribes `filter` on every connection. Call before Start.
     void Subscribe(std::string filter, int qos = 1);
 
-    // Sets up credentials, TLS and the will, and starts connecting in the background. False, with
-    // `error`, for settings the library refuses (an unreadable certificate, say); a broker that
-    // cannot be reached is not an error: the client keeps trying.
+    // Sets up credentials, TLS and the will, and starts connecting on the client's thread. False,
+    // with `error`, for settings the library refuses (an unreadable certificate, say); a broker
+    // that cannot be reached is not an error: the client keeps trying.
     bool Start(std::string& error);
 
     // Any thread. See the class comment.
@@ -90,7 +93,7 @@ public:
     // Stop.
     bool PublishAndWait(Message message, std::chrono::milliseconds limit);
 
-    // Disconnects cleanly (the broker sends no will) and ends the library's thread. Messages not
+    // Disconnects cleanly (the broker sends no will) and ends the client's thread. Messages not
     // yet acknowledged are dropped. Harmless when not started or already stopped.
     void Stop();
 
@@ -107,12 +110,20 @@ private:
     // With lock_ held: true when `message` went to the library.
     bool SendLocked(const Message& message);
     bool RoomLocked() const;
+    // The client's thread: connects, loops, waits and connects again until Stop.
+    void Run();
 
     Options options_;
     Hooks hooks_;
     std::vector<std::pair<std::string, int>> subscriptions_;
     mosquitto* mosq_ = nullptr;
     bool started_ = false;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::mutex waitLock_;
+    std::condition_variable stopSignal_;
+    // Set by a connection that came up: the next delay starts again from the first.
+    std::atomic<bool> cameUp_{false};
 
     mutable std::mutex lock_;
     bool connected_ = false;
