@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,7 +25,8 @@ struct SiteSnapshot {
     using TimePoint = std::chrono::system_clock::time_point;
 
     // The displayed fields by their names ("CurrentAzimuth"), each with the last text written.
-    std::map<std::string, std::string> fields;
+    // Looked up by name without making a key: a report rewrites its field in place.
+    std::map<std::string, std::string, std::less<>> fields;
     std::optional<int> signalBar;  // the signal bar's position (volts times 100)
     std::optional<bool> locked;
     std::optional<ColouredLine> lockPane;  // the lock pane's text and colour

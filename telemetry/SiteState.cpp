@@ -26,7 +26,13 @@ bool SiteState::Apply(std::span<const Report> reports, SiteSnapshot::TimePoint n
 }
 
 void SiteState::SetField(AntennaField field, const std::string& text) {
-    snapshot_.fields[AntennaFieldName(field)] = text;
+    const std::string_view name = AntennaFieldName(field);
+    const auto found = snapshot_.fields.find(name);
+    if (found != snapshot_.fields.end()) {
+        found->second.assign(text);
+    } else {
+        snapshot_.fields.emplace(name, text);
+    }
 }
 
 void SiteState::SetSignalBar(int position) {
@@ -39,7 +45,16 @@ void SiteState::ShowPaneText(Pane pane, const std::string& text, Rgb colour) {
         snapshot_.locked = text == strings_.Text(str::kLocked);
         return;
     }
-    snapshot_.lastEvent = ColouredLine{text, colour};
+    if (snapshot_.lastEvent) {
+        snapshot_.lastEvent->text.assign(text);
+        snapshot_.lastEvent->colour = colour;
+    } else {
+        snapshot_.lastEvent = ColouredLine{text, colour};
+    }
+    // Working-state lines are blue.
+    if (colour != kBlue) {
+        return;
+    }
     // A working-state line is its time stamp, a blank of its own and the state's text, which
     // begins with a blank: no other event line ends that way.
     for (int code = 0; code < kWorkingStateCount; ++code) {

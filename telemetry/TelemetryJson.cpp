@@ -11,6 +11,9 @@ namespace {
 
 using Json = nlohmann::json;
 
+constexpr int kFirstYear = 1970;
+constexpr int kLastYear = 2200;
+
 constexpr std::pair<Rgb, const char*> kColourNames[] = {
     {kRed, "red"}, {kGreen, "green"}, {kBlue, "blue"}};
 
@@ -168,7 +171,10 @@ std::optional<SiteSnapshot::TimePoint> ParseRfc3339(std::string_view text) {
     utc.tm_hour = Digits(text, 11, 2, bad);
     utc.tm_min = Digits(text, 14, 2, bad);
     utc.tm_sec = Digits(text, 17, 2, bad);
-    if (bad || utc.tm_mon < 0 || utc.tm_mon > 11 || utc.tm_mday < 1 || utc.tm_mday > 31 ||
+    // The clock's nanoseconds cover 1678 to 2262; a report time outside this span is no time of
+    // ours.
+    if (bad || utc.tm_year < kFirstYear - 1900 || utc.tm_year > kLastYear - 1900 ||
+        utc.tm_mon < 0 || utc.tm_mon > 11 || utc.tm_mday < 1 || utc.tm_mday > 31 ||
         utc.tm_hour > 23 || utc.tm_min > 59 || utc.tm_sec > 60) {
         return std::nullopt;
     }
@@ -292,7 +298,7 @@ std::optional<DecodedState> DecodeState(std::string_view payload) {
         }
         state.workingState = IntMember(*working, "code", bad);
         state.workingStateText = StringMember(*working, "text", bad);
-        bad = bad || !state.workingState;
+        bad = bad || !state.workingState || !state.workingStateText;
     }
     if (const auto compass = json->find("compass"); compass != json->end()) {
         if (!compass->is_object()) {

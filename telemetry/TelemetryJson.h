@@ -26,7 +26,7 @@ std::string ColourName(Rgb colour);
 std::optional<Rgb> ColourFromName(std::string_view name);
 
 // RFC 3339 in UTC to the millisecond, "2024-03-05T06:07:09.502Z", and back. Parsing takes any
-// fraction of a second and a "Z" or numeric offset.
+// fraction of a second and a "Z" or numeric offset, in the years 1970 to 2200.
 std::string Rfc3339(SiteSnapshot::TimePoint time);
 std::optional<SiteSnapshot::TimePoint> ParseRfc3339(std::string_view text);
 

@@ -1,8 +1,8 @@
 // Benchmarks of the gateway and the fleet window as they are run:
-// - BM_GatewayAtLineRate: the gateway process's CPU while one port brings mixed reports back to
-//   back at 115200 baud (720 frames/s), with the states it published a second (bounded by the
-//   site's rate) and the events; compare cpu_percent with app_bench's BM_LinkAtLineRate, the
-//   console on the same stream;
+// - BM_GatewayAtLineRate: side by side in one run, the console's CPU (the main window with the
+//   port open, as app_bench's BM_LinkAtLineRate measures it) and then the gateway process's while
+//   one port brings the same mixed reports back to back at 115200 baud (720 frames/s), with the
+//   states the gateway published a second (bounded by the site's rate) and the events;
 // - BM_TwentySites: 20 sites at 10 reports a second each through one gateway, Mosquitto and the
 //   fleet window: the gateway's CPU and the fleet window's (this process, less the antennas'
 //   writer).
@@ -14,6 +14,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <QComboBox>
+#include <QPushButton>
+
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -27,7 +31,11 @@
 #include <vector>
 
 #include "app/fleet/FleetWindow.h"
+#include "app/window/CVelmoraDlg.h"
 #include "bench/support/CpuTicks.h"
+#include "pages/PageSupport.h"
+#include "resources/ControlIds.h"
+#include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "telemetry/Topics.h"
 #include "tests/support/FakeAntennaPort.h"
@@ -77,6 +85,15 @@ double ThreadCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double TicksToSeconds(long ticks) {
@@ -154,10 +171,42 @@ std::size_t Count(const MqttProbe& probe, const char* kind) {
     return count;
 }
 
+// The console's CPU (this process, less the writer) with the main window's port open on COM2 of
+// `ports` at 115200 baud while the mixed reports arrive at the full rate for `seconds`.
+double ConsoleCpuPercent(const PortsDirectory& ports, int seconds) {
+    StringTable::Load(Language::Chinese);
+    FakeAntennaPort antenna(ports, 2);
+    CVelmoraDlg window;
+    window.show();
+    QWidget* status = window.Page(PageIndex::Status);
+    auto* portList = FindControl<QComboBox>(status, ctl::status::kPortList);
+    portList->setCurrentIndex(portList->findText(QStringLiteral("COM2")));
+    FindControl<QComboBox>(status, ctl::status::kProductList)->setCurrentIndex(1);
+    FindControl<QPushButton>(status, str::kOpenPort)->click();
+    if (!window.Link().IsOpen()) {
+        return -1;
+    }
+    const double before = ProcessCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    double writerCpu = 0;
+    {
+        Writer writer({&antenna}, 115200.0 / 160.0, seconds);
+        RunUntil([&] { return writer.Done(); });
+        writerCpu = writer.CpuSeconds();
+    }
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = ProcessCpuSeconds() - before - writerCpu;
+    window.Link().Close();
+    return 100.0 * cpu / wall;
+}
+
 void BM_GatewayAtLineRate(benchmark::State& state) {
     const int seconds = SecondsFromEnvironment();
-    MosquittoBroker broker;
     PortsDirectory ports;
+    // First the console alone, with nothing else of this benchmark running.
+    const double console = ConsoleCpuPercent(ports, seconds);
+    MosquittoBroker broker;
     FakeAntennaPort antenna(ports, 1);
     std::unique_ptr<SpawnedProgram> gateway = StartGateway(ports, broker, 1, 115200);
     MqttProbe probe(broker.port(), {"velmora/#"});
@@ -167,6 +216,7 @@ void BM_GatewayAtLineRate(benchmark::State& state) {
     }
     const std::string task = "/proc/" + std::to_string(gateway->pid());
     for (auto _ : state) {
+        state.counters["console_cpu_percent"] = console;
         const std::size_t statesBefore = Count(probe, "/state");
         const std::size_t eventsBefore = Count(probe, "/event");
         const long ticks = bench::CpuTicks(task);

@@ -44,7 +44,7 @@ struct ConsoleShows : StatusSink {
     void SetCompassEnabled(bool enabled) override { compass = enabled; }
     void ShowInformation(const std::string&, const std::string&) override {}
 
-    std::map<std::string, std::string> fields;
+    std::map<std::string, std::string, std::less<>> fields;
     int bar = 0;
     ColouredLine lock;
     ColouredLine event;

@@ -68,6 +68,7 @@ TEST(TelemetryJsonTest, PayloadsThatDoNotParseAreRefused) {
         "{\"site\":\"roof\",\"lock\":{\"text\":\"x\",\"colour\":\"blue\"}}",  // no locked
         "{\"site\":\"roof\",\"lock\":{\"locked\":true,\"text\":\"x\",\"colour\":\"mauve\"}}",
         "{\"site\":\"roof\",\"working_state\":{\"text\":\"x\"}}",
+        "{\"site\":\"roof\",\"working_state\":{\"code\":3}}",
         "{\"site\":\"roof\",\"compass\":true}",
         "{\"site\":\"roof\",\"last_event\":\"x\"}",
         "{\"site\":\"roof\",\"events_dropped\":-2}",
@@ -94,6 +95,9 @@ TEST(TelemetryJsonTest, TimesWithOffsetsAndFractionsAreUtc) {
               expected + std::chrono::nanoseconds(100));
     EXPECT_FALSE(ParseRfc3339("2024-03-05T06:07:09.Z"));
     EXPECT_FALSE(ParseRfc3339("2024-03-05 06:07:09Z"));
+    // Beyond what the clock can hold.
+    EXPECT_FALSE(ParseRfc3339("8151-03-05T14:07:09.5+08:00"));
+    EXPECT_FALSE(ParseRfc3339("1969-12-31T23:59:59Z"));
     EXPECT_EQ(Rfc3339(expected), "2024-03-05T06:07:09.502Z");
 }
 

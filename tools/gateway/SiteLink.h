@@ -58,7 +58,7 @@ public:
 
     // Reports are taken at most this often, so a fast line wakes the loop a bounded number of
     // times a second; none is lost meanwhile, they wait in the receiver.
-    static constexpr std::chrono::milliseconds kTakePeriod{20};
+    static constexpr std::chrono::milliseconds kTakePeriod{50};
 
 private:
     // SerialPortOwner.
