@@ -174,6 +174,7 @@ CommandLineResult ParseGatewayOptions(std::span<const char* const> arguments,
             "Where a site enables them, it takes commands on velmora/<site>/command and\n"
             "answers on velmora/<site>/command/result. It runs until SIGTERM or SIGINT, and\n"
             "publishes offline for every site before it ends.\n"
+            "\n"
             "The configuration file holds [broker] (host, port, keepalive, username,\n"
             "password_file, ca_file, cert_file, key_file) and one [site NAME] an antenna\n"
             "(port = COM<n>, baud, commands = off|on, rate, catalogue). Secrets are file\n"
