@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -10,6 +12,7 @@
 #include "protocol/StatusFrame.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "telemetry/MqttClient.h"
 #include "telemetry/TelemetryJson.h"
 #include "telemetry/Topics.h"
 #include "tests/gateway/GatewayFixture.h"
@@ -173,6 +176,47 @@ TEST_F(GatewayFixture, AKilledGatewayIsOfflineWithinOneAndAHalfKeepalives) {
     ASSERT_TRUE(probe.WaitFor("velmora/north/availability", "offline", 15s, seen));
     EXPECT_LE(std::chrono::steady_clock::now() - killed,
               std::chrono::milliseconds(kKeepalive * 1500));
+}
+
+// TLS to the broker, as the packaged example has it: the broker's authority is trusted, any other
+// is not.
+TEST_F(GatewayFixture, OverTlsOnlyTheBrokersAuthorityIsTrusted) {
+    broker_ = std::make_unique<testing::MosquittoBroker>(
+        std::vector<testing::MosquittoBroker::User>{}, std::string(), true);
+    StartSimulator(1);
+    // Another authority: the broker's certificate does not verify, nothing is published.
+    const testing::MosquittoBroker other({}, {}, true);
+    testing::SpawnedProgram& wrong =
+        StartGateway("[site tls]\nport = COM1\n", "ca_file = " + other.CaFile() + "\n");
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(wrong.Running());
+    wrong.Stop();
+    MqttClient::Options options;
+    options.broker.host = "127.0.0.1";
+    options.broker.port = broker_->port();
+    options.broker.caFile = broker_->CaFile();
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<std::string> seen;
+    MqttClient probe(options, {{}, [&](const std::string& topic, std::string_view payload, bool) {
+                                   std::lock_guard guard(lock);
+                                   seen.push_back(topic + " " + std::string(payload));
+                                   arrived.notify_all();
+                               }});
+    probe.Subscribe("velmora/#");
+    std::string error;
+    ASSERT_TRUE(probe.Start(error)) << error;
+    {
+        std::unique_lock guard(lock);
+        EXPECT_FALSE(arrived.wait_for(guard, 1s, [&] { return !seen.empty(); }));
+    }
+
+    testing::SpawnedProgram& gateway =
+        StartGateway("[site tls]\nport = COM1\n", "ca_file = " + broker_->CaFile() + "\n");
+    std::unique_lock guard(lock);
+    EXPECT_TRUE(arrived.wait_for(guard, 15s, [&] {
+        return std::find(seen.begin(), seen.end(), "velmora/tls/availability online") != seen.end();
+    })) << gateway.Errors();
 }
 
 TEST_F(GatewayFixture, SigtermPublishesOfflineAndEndsCleanly) {

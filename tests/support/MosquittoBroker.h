@@ -62,9 +62,11 @@ public:
     };
 
     // Without users anyone may connect and publish anywhere. With users, only they may connect,
-    // and `acl` (Mosquitto's acl_file text) says what each may do.
-    explicit MosquittoBroker(std::vector<User> users = {}, std::string acl = {})
-        : users_(std::move(users)), acl_(std::move(acl)) {
+    // and `acl` (Mosquitto's acl_file text) says what each may do. With `tls` the listener speaks
+    // TLS only, with a certificate for 127.0.0.1 from a certificate authority made for the run
+    // (CaFile()).
+    explicit MosquittoBroker(std::vector<User> users = {}, std::string acl = {}, bool tls = false)
+        : users_(std::move(users)), acl_(std::move(acl)), tls_(tls) {
         std::string pattern = (std::filesystem::temp_directory_path() / "velmora-broker-XXXXXX");
         if (mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
@@ -83,6 +85,7 @@ public:
     MosquittoBroker& operator=(const MosquittoBroker&) = delete;
 
     int port() const { return port_; }
+    std::string CaFile() const { return (dir_ / "ca.crt").string(); }
     const std::filesystem::path& dir() const { return dir_; }
 
     // Starts the broker (again, on the same port, without the retained messages of before) and
@@ -144,6 +147,11 @@ private:
         std::ofstream conf(dir_ / "mosquitto.conf");
         conf << "listener " << port_ << " 127.0.0.1\n"
              << "persistence false\n";
+        if (tls_) {
+            MakeCertificates();
+            conf << "cafile " << CaFile() << "\ncertfile " << (dir_ / "server.crt").string()
+                 << "\nkeyfile " << (dir_ / "server.key").string() << "\n";
+        }
         // Started as root, Mosquitto would take another user that cannot read this folder.
         if (::getuid() == 0) {
             conf << "user root\n";
@@ -170,8 +178,23 @@ private:
                                                              std::filesystem::perms::owner_write);
     }
 
+    void MakeCertificates() const {
+        const std::string dir = dir_.string();
+        const std::string commands =
+            "cd '" + dir +
+            "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 "
+            "-subj /CN=velmora-test-ca && openssl req -newkey rsa:2048 -nodes -keyout server.key "
+            "-out server.csr -subj /CN=127.0.0.1 && printf 'subjectAltName=IP:127.0.0.1\\n' > "
+            "san.ext && openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key "
+            "-CAcreateserial -out server.crt -days 2 -extfile san.ext";
+        if (std::system((commands + " >/dev/null 2>&1").c_str()) != 0) {
+            throw std::runtime_error("openssl cannot make the test certificates");
+        }
+    }
+
     std::vector<User> users_;
     std::string acl_;
+    bool tls_ = false;
     std::filesystem::path dir_;
     int port_ = 0;
     pid_t pid_ = -1;
