@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <mutex>
 
+#include "resources/SystemErrorText.h"
 #include "serial/ComPorts.h"
 #include "settings/ConfigFile.h"
 
@@ -181,7 +181,7 @@ void LoadRemotePorts(const std::string& configPath, std::string_view program) {
     const std::string prefix = std::string(program) + ": " + configPath + ": ";
     if (loaded.error != 0 && loaded.error != ENOENT) {
         std::fprintf(stderr, "%scannot be read (%s); no remote ports\n", prefix.c_str(),
-                     std::strerror(loaded.error));
+                     SystemErrorText(loaded.error).c_str());
     }
     std::vector<std::string> problems;
     RemotePorts ports = RemotePorts::FromConfig(loaded.file, problems);

@@ -61,6 +61,9 @@ int CVelmoraApp::Run(int argc, char** argv) {
 
     CVelmoraDlg window(configPath);
     window.show();
+    if (commandLine.FleetRequested()) {
+        window.OpenFleetWindow();
+    }
     return QApplication::exec();
 }
 

@@ -80,7 +80,10 @@ ConsoleCommandLine::ConsoleCommandLine()
       config_(QStringLiteral("config"),
               QStringLiteral("the settings file (maintenance password, remote ports in "
                              "[ports]) instead of $VELMORA_CONFIG or /etc/velmora/velmora.conf"),
-              QStringLiteral("PATH")) {
+              QStringLiteral("PATH")),
+      fleet_(QStringLiteral("fleet"),
+             QStringLiteral("open the fleet window at start: every site that a velmora-gateway "
+                            "publishes to the broker of the settings file's [fleet] section")) {
     // Qt's options are long options with one dash.
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser_.setApplicationDescription(QStringLiteral(
@@ -92,6 +95,7 @@ ConsoleCommandLine::ConsoleCommandLine()
     parser_.addOption(version_);
     parser_.addOption(setPassword_);
     parser_.addOption(config_);
+    parser_.addOption(fleet_);
     for (const auto& [name, takesValue] : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(name), QString(),
                                   takesValue ? QStringLiteral("value") : QString());

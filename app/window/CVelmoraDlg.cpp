@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QStatusBar>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "catalogue/CatalogueKeys.h"
 #include "geometry/AngleText.h"
 #include "pages/About.h"
 #include "pages/CAboutDlg.h"
@@ -45,7 +47,6 @@ constexpr int kStatusBarMinimumHeight = 28;
 constexpr int kTabTexts[] = {str::kStatusTab,   str::kSearchTab,   str::kManualTab,
                              str::kSettingsTab, str::kAlarmLogTab, str::kAboutTab};
 static_assert(std::size(kTabTexts) == kPageCount);
-constexpr char kPositionKey[] = "satpstn";
 
 // 100 pixels hold the Chinese lock texts; the English ones are wider and must not be cut, or the
 // operator cannot read whether the antenna is locked.
@@ -58,6 +59,30 @@ int LockPaneWidth(const QLabel& pane) {
     }
     return width;
 }
+
+// Holds a pane's label outside any layout. A label asks for a new layout with every new text, and
+// inside the status bar's layout that would lay out the whole window again several times a second
+// while reports come; here the label just takes the holder's place.
+class PaneHolder : public QWidget {
+public:
+    PaneHolder(QLabel* label, QWidget* parent) : QWidget(parent), label_(label) {
+        label_->setParent(this);
+        setSizePolicy(label_->sizePolicy());
+        setMinimumWidth(label_->minimumWidth());
+        setMaximumWidth(label_->maximumWidth());
+    }
+    QSize sizeHint() const override { return label_->sizeHint(); }
+    QSize minimumSizeHint() const override { return label_->minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        label_->setGeometry(rect());
+    }
+
+private:
+    QLabel* label_;
+};
 
 QLabel* MakePane(Pane pane, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -80,6 +105,7 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
       pageArea_(std::make_unique<QFrame>(this)),
       statusBar_(std::make_unique<QStatusBar>(this)),
       viewModel_(StringTable::Loaded().Text(str::kLocked)) {
+    configPath_ = configPath;
     setWindowTitle(QString::fromUtf8(kWindowCaption));
     setWindowIcon(icon_);
 
@@ -90,6 +116,13 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
     antennaViewAction_->setShortcutContext(Qt::WindowShortcut);
     connect(antennaViewAction_, &QAction::triggered, this, &CVelmoraDlg::OpenAntennaView);
     addAction(antennaViewAction_);
+
+    // The fleet window opens with F3 or from the window's context menu.
+    fleetAction_ = new QAction(LoadedText(str::kFleetAction), this);
+    fleetAction_->setShortcut(QKeySequence(Qt::Key_F3));
+    fleetAction_->setShortcutContext(Qt::WindowShortcut);
+    connect(fleetAction_, &QAction::triggered, this, &CVelmoraDlg::OpenFleetWindow);
+    addAction(fleetAction_);
 
     // The About box is reached with F1 or from the window's context menu: Linux window managers
     // give a program no system menu of its own.
@@ -123,6 +156,7 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
     pages_->setCurrentIndex(0);
     connect(tabControl_.get(), &QTabBar::currentChanged, this, &CVelmoraDlg::OnTabSelChange);
 
+    connect(statusPage_.get(), &Tabpage1::PortsLeftOut, this, &CVelmoraDlg::LogPortsLeftOut);
     FillPortList();
     linkKeeper_ = std::make_unique<LinkKeeper>(
         serial_, serialOwner_,
@@ -143,8 +177,8 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
     eventPane_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     eventPane_->setMinimumWidth(1);
     eventPane_->setAccessibleDescription(LoadedText(str::kLastEventName));
-    statusBar_->addWidget(lockPane_);
-    statusBar_->addWidget(eventPane_, 1);
+    statusBar_->addWidget(new PaneHolder(lockPane_, statusBar_.get()));
+    statusBar_->addWidget(new PaneHolder(eventPane_, statusBar_.get()), 1);
 
     auto* content = new QVBoxLayout;
     content->setContentsMargins(10, 10, 10, 4);
@@ -334,6 +368,15 @@ void CVelmoraDlg::OpenAntennaView() {
     antennaView_->activateWindow();
 }
 
+void CVelmoraDlg::OpenFleetWindow() {
+    if (!fleetWindow_) {
+        fleetWindow_ = FleetWindow::FromConfig(configPath_, this);
+    }
+    fleetWindow_->show();
+    fleetWindow_->raise();
+    fleetWindow_->activateWindow();
+}
+
 void CVelmoraDlg::ShowCatalogueSatellites() {
     if (antennaView_) {
         antennaView_->SetSatellites(CatalogueSatellites());
@@ -401,6 +444,12 @@ bool CVelmoraDlg::IsWaitingForLostPort() const {
 void CVelmoraDlg::LinkChanged(bool open, int logTextId, Rgb colour) {
     statusPage_->ShowPortOpen(open);
     receiver_.AddLogLine(LocalTimeStamp() + StringTable::Loaded().Text(logTextId), colour);
+}
+
+void CVelmoraDlg::LogPortsLeftOut(const QStringList& lines) {
+    for (const QString& line : lines) {
+        receiver_.AddLogLine(LocalTimeStamp() + line.toStdString(), kRed);
+    }
 }
 
 void CVelmoraDlg::ShowPaneText(Pane pane, const QString& text, Rgb colour) {
@@ -482,6 +531,14 @@ QAction& CVelmoraDlg::AntennaViewAction() {
 
 const AntennaViewModel& CVelmoraDlg::ViewModel() const {
     return viewModel_;
+}
+
+QAction& CVelmoraDlg::FleetAction() {
+    return *fleetAction_;
+}
+
+FleetWindow* CVelmoraDlg::Fleet() {
+    return fleetWindow_.get();
 }
 
 AntennaView* CVelmoraDlg::View() {

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/fleet/FleetWindow.h"
 #include "app/password/MaintenancePassword.h"
 #include "app/view/AntennaView.h"
 #include "app/view/AntennaViewModel.h"
@@ -71,6 +73,9 @@ public:
     PasswordVerdict CheckMaintenancePassword(const std::string& typed) override;
     std::optional<GroundPosition> KnownPosition() override;
     void OpenAntennaView() override;
+    // Opens the fleet window (F3, the window's context menu or --fleet), connected to the broker
+    // of the configuration's [fleet] section.
+    void OpenFleetWindow();
 
     // The tab control's selection changed: shows page `index` (0 to 5) and hides the others.
     void OnTabSelChange(int index);
@@ -111,6 +116,9 @@ public:
     QTabBar& TabControl();
     QAction& AboutAction();
     QAction& AntennaViewAction();
+    QAction& FleetAction();
+    // The fleet window; nullptr until it is first opened.
+    FleetWindow* Fleet();
     // What the antenna view shows; fed with every decoded report.
     const AntennaViewModel& ViewModel() const;
     // The antenna view; nullptr until it is first opened.
@@ -133,6 +141,8 @@ private:
     // The link was closed or reopened without the buttons: the Status page shows it, and the alarm
     // log gets string `logTextId` after a time stamp.
     void LinkChanged(bool open, int logTextId, Rgb colour);
+    // The Status page's probe left present devices out: each line in red after a time stamp.
+    void LogPortsLeftOut(const QStringList& lines);
     // The satellites of the catalogue that have an orbital position, for the sky plot.
     std::vector<SkySatellite> CatalogueSatellites();
     // The antenna view shows the satellites of the catalogue as it is now.
@@ -173,8 +183,11 @@ private:
     QStackedLayout* pages_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QAction* antennaViewAction_ = nullptr;
+    QAction* fleetAction_ = nullptr;
+    std::string configPath_;
     std::unique_ptr<ConsoleDisplay> display_;
     std::unique_ptr<AntennaView> antennaView_;
+    std::unique_ptr<FleetWindow> fleetWindow_;
     std::optional<GroundPosition> knownPosition_;
     PositionSource knownSource_ = PositionSource::None;
 };

@@ -8,13 +8,14 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <iostream>
 
 #include "catalogue/FileDescriptor.h"
+#include "resources/SystemErrorText.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
+#include "serial/PortProbe.h"
 #include "serial/RemotePorts.h"
 #include "serial/SerialPort.h"
 #include "settings/ConfigFile.h"
@@ -110,13 +111,13 @@ int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
     const FileDescriptor signals(signalfd(-1, &stopSignals, SFD_CLOEXEC));
     const FileDescriptor done(eventfd(0, EFD_CLOEXEC));
     if (signals.get() < 0 || done.get() < 0) {
-        std::cerr << "velmora-decode: cannot wait for signals: " << std::strerror(errno) << "\n";
+        std::cerr << "velmora-decode: cannot wait for signals: " << SystemErrorText(errno) << "\n";
         return kLiveMonitorCannotOpen;
     }
 
     MonitorOwner owner(printer, options.frames, done.get());
     if (!owner.Usable()) {
-        std::cerr << "velmora-decode: cannot wait for the port: " << std::strerror(errno) << "\n";
+        std::cerr << "velmora-decode: cannot wait for the port: " << SystemErrorText(errno) << "\n";
         return kLiveMonitorCannotOpen;
     }
     SerialPort serial;
@@ -145,11 +146,21 @@ int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
         std::cerr << "velmora-decode: stopped while connecting to " << name << "\n";
         return 0;
     }
-    if (!opened) {
+    if (!opened && (options.remote || InstalledRemotePort(port))) {
+        // The report above has said what the server did.
         std::cerr << "velmora-decode: cannot open " << name << " (" << device
-                  << (options.remote || InstalledRemotePort(port)
-                          ? "): the server cannot be reached or does not answer\n"
-                          : "): it is missing, in use or not a serial device\n");
+                  << "): the server cannot be reached or does not answer\n";
+        return kLiveMonitorCannotOpen;
+    }
+    if (!opened) {
+        // The port does not say why; the same probe as the console's port list does, from the
+        // error of opening the device.
+        const PortProbe probe = ProbeComPort(port);
+        const StringTable texts(options.language);
+        std::cerr << "velmora-decode: " << PortCannotOpenText(name, probe, texts) << "\n";
+        if (const std::string remedy = PortProbeRemedy(probe, texts); !remedy.empty()) {
+            std::cerr << "velmora-decode: " << remedy << "\n";
+        }
         return kLiveMonitorCannotOpen;
     }
     if (!serial.StartMonitor()) {
