@@ -148,25 +148,25 @@ void Rfc2217Transport::Ask(unsigned char command, unsigned char option) {
 }
 
 void Rfc2217Transport::Negotiated(int type, unsigned char option) {
-    const bool about_us = type == TELNET_EV_DO || type == TELNET_EV_DONT;
+    const bool aboutUs = type == TELNET_EV_DO || type == TELNET_EV_DONT;
     const bool enable = type == TELNET_EV_DO || type == TELNET_EV_WILL;
-    OptionState& state = (about_us ? us_ : him_)[option];
-    const bool allowed = about_us ? WeMay(option) : ServerMay(option);
+    OptionState& state = (aboutUs ? us_ : him_)[option];
+    const bool allowed = aboutUs ? WeMay(option) : ServerMay(option);
     if (enable && allowed) {
         // Asked for by us, this is the answer; offered by the server, it is agreed to once.
         if (state == OptionState::Off) {
-            telnet_negotiate(telnet_, about_us ? TELNET_WILL : TELNET_DO, option);
+            telnet_negotiate(telnet_, aboutUs ? TELNET_WILL : TELNET_DO, option);
         }
         state = OptionState::On;
     } else if (enable) {
-        telnet_negotiate(telnet_, about_us ? TELNET_WONT : TELNET_DONT, option);
+        telnet_negotiate(telnet_, aboutUs ? TELNET_WONT : TELNET_DONT, option);
     } else {
         // Off: confirmed only when it was on, so that a refusal is not answered.
         if (state == OptionState::On) {
-            telnet_negotiate(telnet_, about_us ? TELNET_WONT : TELNET_DONT, option);
+            telnet_negotiate(telnet_, aboutUs ? TELNET_WONT : TELNET_DONT, option);
         }
         state = OptionState::Off;
-        if (negotiating_ && option == kComPortOption && about_us) {
+        if (negotiating_ && option == kComPortOption && aboutUs) {
             refused_ = Failure{"refused the COM-PORT-OPTION (RFC 2217)", EPROTONOSUPPORT};
         } else if (negotiating_ && option == TELNET_TELOPT_BINARY) {
             refused_ = Failure{"refused the BINARY option", EPROTONOSUPPORT};
