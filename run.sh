@@ -4,7 +4,9 @@
 #   ./run.sh                 the console on this machine's serial ports
 #   ./run.sh --demo [ARGS]   the console against the antenna simulator, in a demo directory of its
 #                            own with a sample satinfo.ini and the demo's maintenance password
-#                            (printed at start); ARGS go to the console
+#                            (printed at start); ARGS go to the console. COM1 is the simulator on
+#                            a pseudo-terminal, COM2 a second simulator reached through ser2net as
+#                            a remote port (rfc2217://127.0.0.1:PORT)
 #   ./run.sh --demo --fleet  Mosquitto on 127.0.0.1, three simulators at different places, a
 #                            velmora-gateway publishing them, and the console with the fleet window;
 #                            one site is sent a search and locks
@@ -44,6 +46,10 @@ pids=()
 temporary=()
 cleanup() {
     local pid
+    # A ser2net started again by hand during the demo writes its pid where the first one did.
+    if [[ -n ${ser2net_pidfile:-} && -s $ser2net_pidfile ]]; then
+        pids+=("$(cat "$ser2net_pidfile")")
+    fi
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
@@ -74,6 +80,59 @@ start_simulator() {
     rm -f "$fifo"
     export VELMORA_PORTS_DIR=$ports
     echo "Antenna simulator: $line (VELMORA_PORTS_DIR=$ports)"
+}
+
+# Publishes a second simulator through ser2net on 127.0.0.1 as an RFC 2217 port, for the demo's
+# remote antenna. Sets remote_url, and ser2net_command to start ser2net again after a stop.
+start_remote_simulator() {
+    local ports fifo line device port dir attempt
+    ports=$(mktemp -d /tmp/velmora-remote.XXXXXX)
+    temporary+=("$ports")
+    fifo=$ports/.started
+    mkfifo "$fifo"
+    # shellcheck disable=SC2086 # VELMORA_ANTSIM_ARGS is a list of options.
+    "$simulator" --ports-dir "$ports" ${VELMORA_ANTSIM_ARGS:-} >"$fifo" &
+    pids+=($!)
+    if ! read -r -t 10 line <"$fifo"; then
+        echo "run.sh: the second antenna simulator did not start" >&2
+        exit 1
+    fi
+    rm -f "$fifo"
+    device=$(readlink "$ports/COM1")
+    dir=$ports/ser2net
+    mkdir -p "$dir"
+    # A free port: one that nothing listens on, taken by ser2net at once.
+    for attempt in $(seq 20); do
+        port=$((20000 + RANDOM % 40000))
+        if ss -Hltn "sport = :$port" | grep -q .; then
+            continue
+        fi
+        cat >"$dir/ser2net.yaml" <<YAML
+%YAML 1.1
+---
+connection: &velmora-demo
+    accepter: telnet(rfc2217),tcp,127.0.0.1,$port
+    enable: on
+    connector: serialdev,$device,9600n81,local
+    options:
+      kickolduser: false
+YAML
+        ser2net_pidfile=$dir/ser2net.pid
+        ser2net_command="ser2net -n -u -c $dir/ser2net.yaml -P $ser2net_pidfile"
+        $ser2net_command 2>"$dir/stderr" &
+        ser2net_pid=$!
+        pids+=("$ser2net_pid")
+        for _ in $(seq 50); do
+            if ss -Hltn "sport = :$port" | grep -q .; then
+                remote_url=rfc2217://127.0.0.1:$port
+                return
+            fi
+            sleep 0.1
+        done
+        kill "$ser2net_pid" 2>/dev/null || true
+    done
+    echo "run.sh: ser2net did not start: $(cat "$dir/stderr")" >&2
+    exit 1
 }
 
 # Makes sure the console has a display: the desktop's, or a virtual one.
@@ -202,9 +261,23 @@ if ((demo)); then
     cp demo/satinfo.ini "$workdir/satinfo.ini"
     cp demo/velmora.conf "$workdir/velmora.conf"
     export VELMORA_CONFIG=$workdir/velmora.conf
+    if [[ -x $console ]] && command -v ser2net >/dev/null; then
+        start_remote_simulator
+        {
+            echo
+            echo "# The demo's remote antenna: a second simulator through ser2net."
+            echo "[ports]"
+            echo "COM2 = $remote_url"
+        } >>"$workdir/velmora.conf"
+    fi
     if [[ -x $console ]]; then
         ensure_display
         echo "Open COM1 on the Status page to connect to the simulated antenna."
+        if [[ -n ${remote_url:-} ]]; then
+            echo "COM2 is a remote antenna: a second simulator through ser2net at $remote_url."
+            echo "To watch a lost link come back: kill $ser2net_pid, then start ser2net again:"
+            echo "  $ser2net_command &"
+        fi
         echo "The demo's maintenance password (System Setting, System Calibration): $demo_password"
         status=0
         (cd "$workdir" && "$console" "$@") || status=$?

@@ -25,6 +25,7 @@ enum class LinkOpening {
     Opened,         // open and monitored
     PortFailed,     // the port could not be opened (missing, in use, not a serial device)
     MonitorFailed,  // opened, but its monitor could not start: the port is closed again
+    Cancelled,      // closed by hand while it was connecting to a remote port: nothing to say
 };
 
 // What the pages ask of the window that hosts them: operations on the one link to the antenna, its

@@ -82,6 +82,8 @@ void Tabpage1::OnOpenPort() {
         case LinkOpening::MonitorFailed:
             ShowError(this, str::kMonitorStartFailed);
             break;
+        case LinkOpening::Cancelled:
+            break;
     }
 }
 

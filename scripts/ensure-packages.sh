@@ -14,6 +14,7 @@ VELMORA_PACKAGES=(
     tshark
     cutecom xdotool dbus at-spi2-core linux-perf
     mosquitto mosquitto-clients libmosquitto-dev
+    ser2net libtelnet-dev iproute2
 )
 
 missing=()

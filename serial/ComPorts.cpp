@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "serial/RemotePorts.h"
+
 namespace velmora {
 
 namespace {
@@ -33,7 +35,8 @@ const char* PortsDirectory() {
 }  // namespace
 
 std::optional<std::string> ComPortDevice(unsigned number) {
-    if (number < 1 || number > kMaxComPort) {
+    // A remote mapping overrides the local device of the same number.
+    if (number < 1 || number > kMaxComPort || InstalledRemotePort(number)) {
         return std::nullopt;
     }
     if (const char* directory = PortsDirectory()) {
@@ -79,6 +82,11 @@ std::optional<unsigned> ComPortNumber(const std::string& name) {
 std::vector<std::string> ProbeComPorts(std::vector<LeftOutPort>* leftOut) {
     std::vector<std::string> names;
     for (unsigned number = 1; number <= kMaxComPort; ++number) {
+        // A remote port is listed without connecting to it.
+        if (InstalledRemotePort(number)) {
+            names.push_back(ComPortName(number));
+            continue;
+        }
         PortProbe probe = ProbeComPort(number);
         if (probe.outcome == PortOutcome::Free) {
             names.push_back(ComPortName(number));

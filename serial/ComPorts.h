@@ -14,6 +14,7 @@ namespace velmora {
 //   COM1-COM32    /dev/ttyS0-31       COM161-COM192 /dev/ttyAMA0-31
 //   COM33-COM96   /dev/ttyUSB0-63     COM193-COM224 /dev/rfcomm0-31
 //   COM97-COM160  /dev/ttyACM0-63     COM225-COM255 no device
+// A name mapped to a remote port (see RemotePorts) has no local device.
 
 inline constexpr unsigned kMaxComPort = 255;
 
@@ -37,7 +38,8 @@ struct LeftOutPort {
 };
 
 // Probes COM1 to COM255 and returns the names whose terminal device can be opened exclusively
-// right now, sorted by text (COM1, COM10, COM2). Each device is opened without waiting and closed
+// right now, and the names mapped to remote ports (without connecting), sorted by text (COM1,
+// COM10, COM2). Each device is opened without waiting and closed
 // at once; a port that another program holds is skipped and not disturbed. With `leftOut`, the
 // devices that are there but cannot be used (IsPresentButUnusable) are put there in number
 // order. Any thread.

@@ -3,8 +3,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,16 +21,16 @@
 #include "protocol/FrameAssembler.h"
 #include "serial/ComPorts.h"
 #include "serial/ErrorReport.h"
-#include "serial/TerminalDevice.h"
+#include "serial/RemoteConnector.h"
+#include "serial/RemotePorts.h"
+#include "serial/TerminalTransport.h"
 
 namespace velmora {
 
 namespace {
 
 // The names of the failed steps as the operator sees them in error reports.
-constexpr std::string_view kStepTimeouts = "SetCommTimeouts()";
 constexpr std::string_view kStepEventMask = "SetCommMask()";
-constexpr std::string_view kStepLineSettings = "GetCommState()";
 constexpr std::string_view kStepWaitEvent = "WaitCommEvent()";
 constexpr std::string_view kStepRead = "ReadFile()";
 constexpr std::string_view kStepWrite = "WriteFile()";
@@ -60,47 +58,28 @@ void ResetEvent(int event) {
     [[maybe_unused]] const ssize_t taken = read(event, &count, sizeof count);
 }
 
-std::optional<speed_t> TermiosSpeed(unsigned baudRate) {
-    struct Rate {
-        unsigned bitsPerSecond;
-        speed_t speed;
-    };
-    static constexpr Rate kRates[] = {
-        {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
-        {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-        {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-        {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
-    };
-    for (const Rate& rate : kRates) {
-        if (rate.bitsPerSecond == baudRate) {
-            return rate.speed;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<tcflag_t> CharacterSize(unsigned dataBits) {
-    switch (dataBits) {
-        case 5:
-            return CS5;
-        case 6:
-            return CS6;
-        case 7:
-            return CS7;
-        case 8:
-            return CS8;
-        default:
-            return std::nullopt;
-    }
-}
-
 // A request that neither finds room in the driver nor leaves it for this long is given up.
 constexpr std::chrono::seconds kStalledOutput(2);
 
-// Errors after which the device will never answer again on this descriptor.
+// Errors after which the device, or the connection to it, will never answer again.
 bool MeansDeviceGone(int errorNumber) {
-    return errorNumber == EIO || errorNumber == ENXIO || errorNumber == ENODEV ||
-           errorNumber == EBADF;
+    switch (errorNumber) {
+        case EIO:
+        case ENXIO:
+        case ENODEV:
+        case EBADF:
+        case ECONNRESET:
+        case ECONNABORTED:
+        case EPIPE:
+        case ETIMEDOUT:
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+        case ENETDOWN:
+        case EPROTO:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -115,7 +94,12 @@ struct SerialPort::Impl {
     int shutdownEvent = -1;
     // Mirrors the shutdown event for the test between two bytes, which costs no system call.
     std::atomic<bool> shutdownSignalled{false};
-    int device = -1;
+    // The open device or connection; null when closed.
+    std::unique_ptr<LinkTransport> transport;
+    // What transport leads to, as recordings name it: the device path or the URL.
+    std::string transportName;
+    // A remote port's connection attempt of an Open in progress; null otherwise.
+    std::shared_ptr<RemoteConnector> connecting;
     int writeRequestEvent = -1;
     std::array<pollfd, 3> wakeUpList{};
     // The port event is the device becoming readable or reporting a hang-up. Once the device has
@@ -135,7 +119,6 @@ struct SerialPort::Impl {
     bool blockReadWhileWriting = false;
     // What one read takes from the driver: its whole input queue.
     std::array<std::uint8_t, 4096> received{};
-    termios lineSettings{};
     // The line as Open was asked for it, for the time the driver needs to send a request.
     LineSettings line;
     SerialPortOwner* owner = nullptr;
@@ -188,78 +171,60 @@ struct SerialPort::Impl {
         }
     }
 
-    // Timeouts, event mask and line settings, with the port lock held. Returns the report of the
-    // first failed step, if any; the later steps of the group are then skipped.
-    std::optional<std::string> Configure(const LineSettings& line) {
-        // Received characters are watched whatever becomes of the steps below; hang-ups and errors
-        // of the device are seen in any case.
-        portEvents = (line.eventMask & kEventRxChar) != 0 ? POLLIN : 0;
-        termios settings{};
-        // Reads only take bytes already queued and the descriptor never blocks, so the terminal is
-        // told never to wait.
-        if (tcgetattr(device, &settings) != 0) {
-            return Compose(kStepTimeouts, errno);
+    bool Open(SerialPortOwner* owner, unsigned portNumber,
+              const std::optional<RemoteEndpoint>& remote, const LineSettings& line,
+              ConnectFailures failures);
+
+    // Ends the connection attempt of an Open in progress (on this thread, below in the stack);
+    // that Open then returns false.
+    void CancelConnect() {
+        if (connecting) {
+            connecting->Cancel();
+            connecting = nullptr;
         }
-        settings.c_cc[VMIN] = 0;
-        settings.c_cc[VTIME] = 0;
-        if (tcsetattr(device, TCSANOW, &settings) != 0) {
-            return Compose(kStepTimeouts, errno);
-        }
-        if ((line.eventMask & ~kEventAll) != 0) {
-            return Compose(kStepEventMask, EINVAL);
-        }
-        if (tcgetattr(device, &lineSettings) != 0) {
-            return Compose(kStepLineSettings, errno);
-        }
-        ApplyLineSettings(line);
-        // As with the driver's own settings call, the outcome is not examined: a rate or size the
-        // device refuses leaves the one it had.
-        tcsetattr(device, TCSANOW, &lineSettings);
-        // RTS stays asserted while the port is open. Pseudo-terminals have no modem lines and
-        // refuse this, which is no fault.
-        const int rts = TIOCM_RTS;
-        ioctl(device, TIOCMBIS, &rts);
-        return std::nullopt;
     }
 
-    void ApplyLineSettings(const LineSettings& line) {
-        termios& s = lineSettings;
-        cfmakeraw(&s);
-        // Modem lines must not hang the port up, and RTS is ours to hold, not the flow control's.
-        s.c_cflag |= CLOCAL | CREAD;
-        s.c_cflag &= ~CRTSCTS;
-        s.c_cc[VMIN] = 0;
-        s.c_cc[VTIME] = 0;
-        if (const std::optional<speed_t> speed = TermiosSpeed(line.baudRate)) {
-            cfsetispeed(&s, *speed);
-            cfsetospeed(&s, *speed);
+    // Opens the remote port `endpoint`: the connection is made on a thread of its own while the
+    // owner serves its events, so an unreachable server never holds the owner's thread up, and a
+    // Close or Open meanwhile ends the attempt at once.
+    bool OpenRemote(const RemoteEndpoint& endpoint, const LineSettings& asked,
+                    ConnectFailures failures) {
+        SerialPortOwner* const waiter = owner;
+        const std::shared_ptr<RemoteConnector> attempt =
+            RemoteConnector::Start(endpoint, asked, [waiter] { waiter->WakeOwner(); });
+        connecting = attempt;
+        owner->ServeUntil([&] { return attempt->Finished() || connecting != attempt; });
+        if (connecting != attempt) {
+            return false;
         }
-        if (const std::optional<tcflag_t> size = CharacterSize(line.dataBits)) {
-            s.c_cflag = (s.c_cflag & ~CSIZE) | *size;
+        connecting = nullptr;
+        RemoteConnector::Outcome outcome = attempt->Take();
+        if (!outcome.transport) {
+            if (failures == ConnectFailures::Reported) {
+                Report(outcome.step, outcome.errorNumber);
+            }
+            return false;
         }
-        s.c_cflag &= ~(PARENB | PARODD | CMSPAR);
-        switch (line.parity) {
-            case Parity::None:
-                break;
-            case Parity::Odd:
-                s.c_cflag |= PARENB | PARODD;
-                break;
-            case Parity::Even:
-                s.c_cflag |= PARENB;
-                break;
-            case Parity::Mark:
-                s.c_cflag |= PARENB | CMSPAR | PARODD;
-                break;
-            case Parity::Space:
-                s.c_cflag |= PARENB | CMSPAR;
-                break;
+        portEvents = (asked.eventMask & kEventRxChar) != 0 ? POLLIN : 0;
+        {
+            std::lock_guard lock(portLock);
+            transport = std::move(outcome.transport);
+            transportName = endpoint.Url();
+            transport->PurgeInput(LinkTransport::Purge::Ours);
         }
-        // Termios has no one and a half stop bits; the UART sends that for two with 5 data bits.
-        if (line.stopBits == StopBits::One) {
-            s.c_cflag &= ~CSTOPB;
-        } else {
-            s.c_cflag |= CSTOPB;
+        // A new connection never sees bytes of the old one, not even a block it left unfinished.
+        assembler = FrameAssembler();
+        TellOpened(transportName);
+        const bool badMask = (asked.eventMask & ~kEventAll) != 0;
+        if (badMask) {
+            Report(kStepEventMask, EINVAL);
         }
+        if (failures == ConnectFailures::Reported) {
+            for (const LinkNotice& notice : outcome.notices) {
+                owner->Notice(notice);
+            }
+        }
+        return true;
     }
 
     void MonitorLoop() {
@@ -269,6 +234,7 @@ struct SerialPort::Impl {
         blockReadWhileWriting = false;
         wakeUpList[kShutdown] = {shutdownEvent, POLLIN, 0};
         wakeUpList[kWriteRequest] = {writeRequestEvent, POLLIN, 0};
+        const int device = transport->Descriptor();
         wakeUpList[kPortEvent] = {device, portEvents, 0};
         for (;;) {
             // One request at a time: the next is taken once this one has left the driver or has
@@ -294,7 +260,7 @@ struct SerialPort::Impl {
             }
             const short events = wakeUpList[kPortEvent].revents;
             if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-                const int errorNumber = (events & POLLNVAL) != 0 ? EBADF : EIO;
+                const int errorNumber = transport->ErrorOf(events);
                 if (writing) {
                     writing = false;
                     FailWrite(kStepWriteCompletion, errorNumber);
@@ -349,8 +315,9 @@ struct SerialPort::Impl {
             return;
         }
         TellClosed();
-        tap->LinkOpened(now, LinkDescription{ComPortName(portNumber), device,
-                                             LineSettingsText(line), kLineRts});
+        // A remote port opened by its URL alone is named by it.
+        const std::string name = portNumber != 0 ? ComPortName(portNumber) : device;
+        tap->LinkOpened(now, LinkDescription{name, device, LineSettingsText(line), kLineRts});
         session = Session::Open;
         sessionPort = portNumber;
     }
@@ -388,7 +355,7 @@ struct SerialPort::Impl {
                             writeBuffer.begin() + std::min(length, writeBuffer.size()));
         }
         writesServed.fetch_add(1, std::memory_order_relaxed);
-        tcflush(device, TCIFLUSH);
+        transport->PurgeInput(LinkTransport::Purge::Everywhere);
         // Bytes read while the previous request was written would have waited in the driver had
         // the thread not read them, so a block they began and have not completed goes with the
         // purge as well.
@@ -410,8 +377,7 @@ struct SerialPort::Impl {
     void ContinueWrite() {
         const auto now = std::chrono::steady_clock::now();
         while (written < transfer.size()) {
-            const ssize_t count =
-                write(device, transfer.data() + written, transfer.size() - written);
+            const ssize_t count = transport->Write(std::span(transfer).subspan(written));
             if (count > 0) {
                 written += static_cast<std::size_t>(count);
                 lastProgress = now;
@@ -420,15 +386,15 @@ struct SerialPort::Impl {
             if (count < 0 && errno == EINTR) {
                 continue;
             }
-            if (count < 0 && errno == EAGAIN) {
+            if (count == 0) {
                 break;
             }
             writing = false;
-            FailWrite(kStepWrite, count < 0 ? errno : EIO);
+            FailWrite(kStepWrite, errno);
             return;
         }
         int queued = 0;
-        if (written == transfer.size() && (ioctl(device, TIOCOUTQ, &queued) != 0 || queued == 0)) {
+        if (written == transfer.size() && (queued = transport->OutputQueued()) == 0) {
             writing = false;
             bytesWritten.fetch_add(transfer.size(), std::memory_order_relaxed);
             if (tap != nullptr) {
@@ -442,7 +408,7 @@ struct SerialPort::Impl {
         }
         if (now - lastProgress >= kStalledOutput) {
             writing = false;
-            tcflush(device, TCOFLUSH);
+            transport->DiscardOutput();
             Report(kStepWriteCompletion, ETIMEDOUT);
         }
     }
@@ -488,7 +454,7 @@ struct SerialPort::Impl {
             int readError = 0;
             {
                 std::lock_guard lock(portLock);
-                got = read(device, received.data(), received.size());
+                got = transport->Read(received);
                 readError = got < 0 ? errno : 0;
             }
             if (got > 0) {
@@ -501,9 +467,8 @@ struct SerialPort::Impl {
             if (readError == EINTR) {
                 continue;
             }
-            // With no byte waiting, a terminal that never blocks answers an end of file or
-            // EAGAIN. A device that has hung up is seen by the wait as a hang-up.
-            if (got == 0 || readError == EAGAIN) {
+            // A device that has hung up is seen by the wait as a hang-up.
+            if (got == 0) {
                 if (first && !QueueAnswers()) {
                     LoseDevice(kStepRead, EIO);
                 }
@@ -522,9 +487,8 @@ struct SerialPort::Impl {
     // indeed. A queue that cannot be asked for, or that holds bytes a read cannot take, means the
     // device has hung up; the wait would otherwise wake again at once.
     bool QueueAnswers() {
-        int queued = 0;
         std::lock_guard lock(portLock);
-        return ioctl(device, FIONREAD, &queued) == 0 && queued == 0;
+        return transport->NothingWaits();
     }
 
     // Feeds the first `count` bytes of `received` to the framing, handing off each block as it is
@@ -579,11 +543,25 @@ SerialPort::~SerialPort() {
     Close();
 }
 
-bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, const LineSettings& line) {
-    Impl& port = *impl_;
+bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, const LineSettings& line,
+                      ConnectFailures failures) {
+    return impl_->Open(owner, portNumber, InstalledRemotePort(portNumber), line, failures);
+}
+
+bool SerialPort::OpenRemote(SerialPortOwner* owner, const RemoteEndpoint& endpoint,
+                            const LineSettings& line, ConnectFailures failures) {
+    return impl_->Open(owner, 0, endpoint, line, failures);
+}
+
+// The parameters share the members' names; the members are reached through `port`.
+bool SerialPort::Impl::Open(SerialPortOwner* owner, unsigned portNumber,
+                            const std::optional<RemoteEndpoint>& remote, const LineSettings& line,
+                            ConnectFailures failures) {
+    Impl& port = *this;
     if (owner == nullptr) {
         return false;
     }
+    port.CancelConnect();
     port.StopMonitor();
 
     if (!CreateEvent(port.writeRequestEvent) || !CreateEvent(port.shutdownEvent)) {
@@ -602,24 +580,30 @@ bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, const LineSet
         port.writeBuffer.assign(line.writeBufferSize, 0);
         port.portNumber = portNumber;
         port.line = line;
-
-        if (port.device >= 0) {
-            CloseTerminal(port.device);
-            port.device = -1;
+        port.transport.reset();
+        if (!remote) {
+            const std::optional<std::string> path = ComPortDevice(portNumber);
+            if (!path) {
+                return false;
+            }
+            std::unique_ptr<TerminalTransport> terminal = TerminalTransport::Open(*path);
+            if (!terminal) {
+                return false;
+            }
+            // Received characters are watched whatever becomes of the configuration; hang-ups and
+            // errors of the device are seen in any case.
+            port.portEvents = (line.eventMask & kEventRxChar) != 0 ? POLLIN : 0;
+            if (const auto failure = terminal->Configure(line)) {
+                report = port.Compose(failure->step, failure->errorNumber);
+            }
+            terminal->PurgeInput(LinkTransport::Purge::Ours);
+            port.transport = std::move(terminal);
+            port.transportName = *path;
+            device = *path;
         }
-        const std::optional<std::string> path = ComPortDevice(portNumber);
-        if (!path) {
-            return false;
-        }
-        // The kernel's queues have fixed sizes, so there is nothing to size; the test that the
-        // device is a terminal at all, which stands in its place, is part of opening it.
-        port.device = OpenTerminalExclusively(*path, true);
-        if (port.device < 0) {
-            return false;
-        }
-        report = port.Configure(line);
-        tcflush(port.device, TCIFLUSH);
-        device = *path;
+    }
+    if (remote) {
+        return port.OpenRemote(*remote, line, failures);
     }
     port.TellOpened(device);
     // Shown without the lock: the owner's box runs its own event loop, from which a page may call
@@ -640,7 +624,7 @@ bool SerialPort::StartMonitor() {
     }
     // The monitor starts from an empty device. Purging here rather than on the new thread means
     // that every byte received after StartMonitor returns is read.
-    tcflush(port.device, TCIFLUSH);
+    port.transport->PurgeInput(LinkTransport::Purge::Ours);
     port.wakeUps.store(0);
     port.writesServed.store(0);
     port.bytesRead.store(0);
@@ -657,13 +641,13 @@ bool SerialPort::StartMonitor() {
 
 void SerialPort::Close() {
     Impl& port = *impl_;
+    port.CancelConnect();
     port.StopMonitor();
     bool wasOpen = false;
     {
         std::lock_guard lock(port.portLock);
-        if (port.device >= 0) {
-            CloseTerminal(port.device);
-            port.device = -1;
+        if (port.transport) {
+            port.transport.reset();
             wasOpen = true;
         }
     }
@@ -679,14 +663,14 @@ void SerialPort::Close() {
 
 bool SerialPort::IsOpen() const {
     std::lock_guard lock(impl_->portLock);
-    return impl_->device >= 0;
+    return impl_->transport != nullptr;
 }
 
 void SerialPort::WriteToPort(const std::uint8_t* bytes, std::size_t length) {
     Impl& port = *impl_;
     {
         std::lock_guard lock(port.portLock);
-        if (port.device < 0 || length > port.writeBuffer.size() ||
+        if (!port.transport || length > port.writeBuffer.size() ||
             (bytes == nullptr && length > 0)) {
             return;
         }
@@ -698,6 +682,10 @@ void SerialPort::WriteToPort(const std::uint8_t* bytes, std::size_t length) {
         // the same lock, so it never finds the event set for a request it has already written.
         SignalEvent(port.writeRequestEvent);
     }
+}
+
+bool SerialPort::IsConnecting() const {
+    return impl_->connecting != nullptr;
 }
 
 bool SerialPort::IsDeviceLost() const {

@@ -9,6 +9,8 @@
 #include "protocol/StatusFrame.h"
 #include "serial/LineSettings.h"
 #include "serial/LinkTap.h"
+#include "serial/LinkTransport.h"
+#include "serial/RemotePorts.h"
 
 namespace velmora {
 
@@ -39,7 +41,14 @@ public:
     virtual void ServeUntil(const std::function<bool()>& finished) = 0;
 
     // Monitor thread, once, just after it has cleared its alive flag: wakes a waiting ServeUntil.
+    // Also the connecting thread of a remote port, once its connection attempt has ended, for the
+    // ServeUntil in which Open waits for it.
     virtual void WakeOwner() = 0;
+
+    // Owner's thread, from a successful Open of a remote port: something the server did that is
+    // worth the operator's note but does not fail the open (the console logs it). By default
+    // nothing is done.
+    virtual void Notice(const LinkNotice& /*notice*/) {}
 
     // Monitor thread, at most once per open, after the error report of a device that has gone
     // (adapter pulled, other end hung up) has returned. The port stays open, and quiet, until
@@ -56,7 +65,14 @@ struct SerialPortCounters {
     std::uint64_t bytesWritten = 0;  // bytes of served requests that have left the driver
 };
 
-// The console's one link to the antenna controller, with its monitor thread.
+// Whether Open reports a remote port's failure to connect, and its notices. A reconnection after
+// a loss tries quietly, so that an unreachable server is not a box every few seconds, and what the
+// first open noted is not noted again.
+enum class ConnectFailures { Reported, Quiet };
+
+// The console's one link to the antenna controller, with its monitor thread, over one of three
+// transports: the terminal device of a COM name, or, for a name mapped in RemotePorts, a raw TCP
+// or an RFC 2217 connection to a serial device server.
 // All operations but the monitor loop are called on the owner's thread. Each SerialPort keeps its
 // own receive framing, which Close and Open leave as it is: a block cut by a close is completed by
 // the first bytes after the next open. Several SerialPort objects may monitor at the same time.
@@ -75,7 +91,15 @@ public:
     // never time out, and RTS is held on while the port is open. Returns false, with no error
     // report, when the device cannot be opened (missing, in use, not a terminal, no right).
     // Configuration failures are reported to the owner but do not make Open fail.
-    bool Open(SerialPortOwner* owner, unsigned portNumber, const LineSettings& line);
+    //
+    // A name mapped to a remote port connects to its server instead: the name lookup, the connect
+    // (at most 10 s) and, for RFC 2217, the line settings (answered within 3 s) run on a thread of
+    // their own while Open waits in the owner's ServeUntil, so the owner's events go on. A Close
+    // or another Open made from there ends the attempt at once, and this Open returns false. A
+    // failure to connect is reported, naming the server, unless `failures` is Quiet; Open then
+    // returns false. A new connection starts with empty buffers and a fresh framing.
+    bool Open(SerialPortOwner* owner, unsigned portNumber, const LineSettings& line,
+              ConnectFailures failures = ConnectFailures::Reported);
 
     // Starts the monitor thread; false when the port is not open or the thread cannot be started.
     // True at once when the monitor already runs. Once it returns true, Close waits for the thread.
@@ -86,8 +110,16 @@ public:
     // the owner's handling of HandOffFrame.
     void Close();
 
+    // Opens the remote port `endpoint`, which no COM name maps to, as Open does a mapped name
+    // (velmora-decode --port URL). PortNumber() is then 0, and so is the port in error reports.
+    bool OpenRemote(SerialPortOwner* owner, const RemoteEndpoint& endpoint,
+                    const LineSettings& line, ConnectFailures failures = ConnectFailures::Reported);
+
     // True from a successful Open until the next Close.
     bool IsOpen() const;
+
+    // Owner's thread: true while an Open waits for a remote port's connection.
+    bool IsConnecting() const;
 
     // Copies `length` bytes as the one pending write request and wakes the monitor thread, which
     // purges the device's input (bytes received but not yet read are discarded), writes them and

@@ -14,6 +14,7 @@
 #include "app/startup/ConsoleCommandLine.h"
 #include "app/window/CVelmoraDlg.h"
 #include "resources/StringTable.h"
+#include "serial/RemotePorts.h"
 
 namespace velmora {
 
@@ -45,6 +46,9 @@ int CVelmoraApp::Run(int argc, char** argv) {
         return MaintenancePasswordCommand(configPath, StringTable::Loaded())
             .Run(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
     }
+
+    // Bad [ports] entries are told on standard error once, here, and left out of the port list.
+    LoadRemotePorts(configPath, "velmora");
 
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));

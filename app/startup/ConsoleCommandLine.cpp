@@ -78,8 +78,8 @@ ConsoleCommandLine::ConsoleCommandLine()
                                   "a terminal; otherwise one line of standard input) and store "
                                   "its hash in the settings file")),
       config_(QStringLiteral("config"),
-              QStringLiteral("the settings file instead of $VELMORA_CONFIG or "
-                             "/etc/velmora/velmora.conf"),
+              QStringLiteral("the settings file (maintenance password, remote ports in "
+                             "[ports]) instead of $VELMORA_CONFIG or /etc/velmora/velmora.conf"),
               QStringLiteral("PATH")),
       fleet_(QStringLiteral("fleet"),
              QStringLiteral("open the fleet window at start: every site that a velmora-gateway "

@@ -33,6 +33,7 @@
 #include "resources/StringTable.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
+#include "serial/RemotePorts.h"
 
 namespace velmora {
 namespace {
@@ -209,6 +210,14 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
     OnKnownPositionChange();
 }
 
+void CVelmoraDlg::closeEvent(QCloseEvent* event) {
+    // A window closed while a remote port connects ends the attempt now, not when it gives up.
+    if (serial_.IsConnecting()) {
+        CloseLink();
+    }
+    QWidget::closeEvent(event);
+}
+
 CVelmoraDlg::~CVelmoraDlg() {
     receiver_.Stop();
     serial_.Close();
@@ -219,17 +228,33 @@ CVelmoraDlg::~CVelmoraDlg() {
 
 LinkOpening CVelmoraDlg::OpenLink(unsigned portNumber, unsigned baudRate) {
     linkKeeper_->Cancel();
+    const unsigned choice = ++linkChoices_;
+    // While a remote port connects, the window goes on and its close button ends the attempt.
+    const bool remote = InstalledRemotePort(portNumber).has_value();
+    if (remote) {
+        statusPage_->ShowPortOpen(true);
+    }
     if (!serial_.Open(&serialOwner_, portNumber, ConsoleLineSettings(baudRate))) {
+        if (choice != linkChoices_) {
+            return LinkOpening::Cancelled;
+        }
+        if (remote) {
+            statusPage_->ShowPortOpen(false);
+        }
         return LinkOpening::PortFailed;
     }
     if (!serial_.StartMonitor()) {
         serial_.Close();
+        if (remote) {
+            statusPage_->ShowPortOpen(false);
+        }
         return LinkOpening::MonitorFailed;
     }
     return LinkOpening::Opened;
 }
 
 void CVelmoraDlg::CloseLink() {
+    ++linkChoices_;
     linkKeeper_->Cancel();
     serial_.Close();
 }

@@ -125,6 +125,7 @@ public:
     AntennaView* View();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     // PageHost.
     bool IsLinkOpen() const override;
     void WriteFrame(const CommandFrame& frame) override;
@@ -174,6 +175,8 @@ private:
     std::unique_ptr<About> aboutPage_;
     QString lockPaneText_;
     QString eventPaneText_;
+    // Counts the operator's opens and closes, so that an open learns that a close came meanwhile.
+    unsigned linkChoices_ = 0;
 
     QLabel* lockPane_ = nullptr;
     QLabel* eventPane_ = nullptr;

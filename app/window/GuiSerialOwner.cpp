@@ -8,6 +8,9 @@
 
 #include "app/window/ConsoleReceiver.h"
 #include "pages/MessageBoxes.h"
+#include "protocol/StatusDecoder.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
 
 namespace velmora {
 
@@ -48,6 +51,14 @@ void GuiSerialOwner::WakeOwner() {
     // Any posted event wakes a dispatcher that waits in ServeUntil.
     QMetaObject::invokeMethod(
         this, [] {}, Qt::QueuedConnection);
+}
+
+void GuiSerialOwner::Notice(const LinkNotice& notice) {
+    const int text = notice.warning == LinkWarning::ControlNotAcknowledged
+                         ? str::kRtsNotAcknowledged
+                         : str::kLineNotTaken;
+    receiver_.AddLogLine(LocalTimeStamp() + StringTable::Loaded().Text(text) + notice.detail,
+                         kBlue);
 }
 
 void GuiSerialOwner::DeviceLost() {

@@ -31,6 +31,8 @@ public:
     void ServeUntil(const std::function<bool()>& finished) override;
     void WakeOwner() override;
     void DeviceLost() override;
+    // Logs the notice in the alarm log.
+    void Notice(const LinkNotice& notice) override;
 
 private:
     // Runs `work` on the GUI thread and returns when it is done.

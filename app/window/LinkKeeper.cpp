@@ -1,67 +1,59 @@
 #include "app/window/LinkKeeper.h"
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
-
-#include "serial/SerialPort.h"
 
 namespace velmora {
 
 LinkKeeper::LinkKeeper(SerialPort& port, SerialPortOwner& owner, Hooks hooks, QObject* parent)
-    : QObject(parent), port_(port), owner_(owner), hooks_(std::move(hooks)) {}
+    : QObject(parent), supervisor_(port, owner, std::move(hooks)) {
+    attemptTimer_.setSingleShot(true);
+    connect(&attemptTimer_, &QTimer::timeout, this, [this] {
+        supervisor_.OnDue();
+        Rearm();
+    });
+}
 
 void LinkKeeper::OnDeviceLost() {
-    if (!port_.IsDeviceLost()) {
-        return;
-    }
-    portNumber_ = port_.PortNumber();
-    line_ = port_.Line();
-    port_.Close();
-    if (hooks_.closed) {
-        hooks_.closed();
-    }
-    // Without a watch the port stays closed and the operator opens it again by hand.
-    if (!watcher_.Watch(portNumber_)) {
-        return;
-    }
-    notifier_ = std::make_unique<QSocketNotifier>(watcher_.Descriptor(), QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &LinkKeeper::OnDirectoryChanged);
-    // The device may have come back before the watch began.
-    TryReopen();
+    supervisor_.OnDeviceLost();
+    Rearm();
 }
 
 void LinkKeeper::Cancel() {
-    notifier_.reset();
-    watcher_.Stop();
+    supervisor_.Cancel();
+    Rearm();
 }
 
 bool LinkKeeper::IsWaiting() const {
-    return notifier_ != nullptr;
+    return supervisor_.IsWaiting();
 }
 
-void LinkKeeper::OnDirectoryChanged() {
-    if (watcher_.TakeEvents()) {
-        TryReopen();
+void LinkKeeper::Rearm() {
+    const int descriptor = supervisor_.Descriptor();
+    if (descriptor != watched_) {
+        // The notifier may be the one whose signal runs this: it goes once that has returned.
+        if (notifier_) {
+            notifier_->setEnabled(false);
+            notifier_.release()->deleteLater();
+        }
+        watched_ = descriptor;
+        if (descriptor >= 0) {
+            notifier_ = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+            connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
+                supervisor_.OnDescriptorReady();
+                Rearm();
+            });
+        }
     }
-}
-
-void LinkKeeper::TryReopen() {
-    if (port_.IsOpen()) {
-        Cancel();
+    const std::optional<LinkSupervisor::Clock::time_point> due = supervisor_.Due();
+    if (!due) {
+        attemptTimer_.stop();
         return;
     }
-    // A device that is not usable yet (udev has not given it its rights, or the name points
-    // nowhere) is tried again at its next change.
-    if (!port_.Open(&owner_, portNumber_, line_)) {
-        return;
-    }
-    if (!port_.StartMonitor()) {
-        port_.Close();
-        return;
-    }
-    Cancel();
-    if (hooks_.reopened) {
-        hooks_.reopened();
-    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*due - LinkSupervisor::Clock::now());
+    attemptTimer_.start(static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
 }
 
 }  // namespace velmora

@@ -2,55 +2,43 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
-#include <functional>
 #include <memory>
 
-#include "serial/ComPortWatcher.h"
-#include "serial/LineSettings.h"
+#include "serial/LinkSupervisor.h"
 
 namespace velmora {
 
 class SerialPort;
 class SerialPortOwner;
 
-// Keeps the console's link when its device goes and comes back. Once the link has reported its
-// device gone, the port is closed; as soon as a device appears again under the same COM name
-// (inotify on its directory, through a QSocketNotifier, so nothing wakes while nothing changes),
-// it is opened again with the same line settings and its monitor restarted. A port opened or
-// closed by hand ends the waiting. GUI thread only.
+// Drives the console's LinkSupervisor from Qt: its descriptor through a QSocketNotifier, its next
+// reconnection attempt through a single-shot QTimer, so nothing wakes while nothing changes and
+// nothing ticks between two attempts. GUI thread only.
 class LinkKeeper : public QObject {
 public:
-    struct Hooks {
-        // The lost port has been closed.
-        std::function<void()> closed;
-        // The port is open and monitored again.
-        std::function<void()> reopened;
-    };
+    using Hooks = LinkSupervisor::Hooks;
 
     LinkKeeper(SerialPort& port, SerialPortOwner& owner, Hooks hooks, QObject* parent = nullptr);
 
-    // The link has reported its device gone. Nothing happens unless the port is still open on the
-    // lost device (a Close by hand may have come first).
+    // The link has reported its device gone: see LinkSupervisor::OnDeviceLost.
     void OnDeviceLost();
 
     // The operator changed the link by hand: the lost port is not opened again.
     void Cancel();
 
-    // True while waiting for the lost device to come back.
+    // True while waiting for the lost device or server to come back.
     bool IsWaiting() const;
 
 private:
-    void OnDirectoryChanged();
-    void TryReopen();
+    // Follows the supervisor's descriptor and due time after each of its calls.
+    void Rearm();
 
-    SerialPort& port_;
-    SerialPortOwner& owner_;
-    Hooks hooks_;
-    ComPortWatcher watcher_;
+    LinkSupervisor supervisor_;
     std::unique_ptr<QSocketNotifier> notifier_;
-    unsigned portNumber_ = 0;
-    LineSettings line_{};
+    int watched_ = -1;
+    QTimer attemptTimer_;
 };
 
 }  // namespace velmora

@@ -11,14 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "protocol/StatusFrame.h"
 #include "tests/decode/SpawnDecodeTool.h"
+#include "tests/serial/ScriptedServer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeAntennaPort.h"
 #include "tests/support/ReportFrame.h"
+#include "tests/support/Ser2netServer.h"
 
 namespace velmora {
 namespace {
@@ -186,6 +190,58 @@ TEST_F(LiveMonitorTest, SigtermClosesThePortAndExitsZero) {
     // The port was released: the console's exclusive open of it works again.
     Monitor again({"--port", "COM7", "--frames", "1"});
     EXPECT_TRUE(again.WaitForError("monitoring COM7")) << again.err;
+}
+
+TEST_F(LiveMonitorTest, MonitorsARemotePortByItsUrlOrByAMappedName) {
+    testing::Ser2netServer rfc2217(antenna.slaveName(), testing::Ser2netServer::Accepter::Rfc2217);
+    ASSERT_TRUE(rfc2217.Running()) << rfc2217.Errors();
+    {
+        Monitor monitor({"--port", rfc2217.Url(), "--frames", "1", "--baud", "115200"});
+        ASSERT_TRUE(monitor.WaitForError("monitoring " + rfc2217.Url())) << monitor.err;
+        antenna.Write(ReportFrame(19, "  12.5"));
+        ASSERT_EQ(monitor.Wait(), 0) << monitor.err;
+        EXPECT_NE(monitor.out.find("12.5"), std::string::npos) << monitor.out;
+    }
+    rfc2217.Stop();
+
+    // COM3 maps to ser2net's raw port; the bad entry beside it is told and left out.
+    testing::Ser2netServer raw(antenna.slaveName(), testing::Ser2netServer::Accepter::Raw);
+    ASSERT_TRUE(raw.Running()) << raw.Errors();
+    const std::string config = (ports.path() / "velmora.conf").string();
+    std::ofstream(config) << "[ports]\nCOM3 = " << raw.Url() << "\nCOM4 = rfc2217://nowhere\n";
+    Monitor monitor({"--port", "COM3", "--config", config, "--frames", "1"});
+    ASSERT_TRUE(monitor.WaitForError("monitoring COM3 (" + raw.Url() + ")")) << monitor.err;
+    EXPECT_NE(monitor.err.find("velmora-decode: " + config +
+                               ": line 3: [ports] COM4: \"rfc2217://nowhere\": no port after the "
+                               "host; left out\n"),
+              std::string::npos)
+        << monitor.err;
+    antenna.Write(ReportFrame(19, "  45.0"));
+    ASSERT_EQ(monitor.Wait(), 0) << monitor.err;
+    EXPECT_NE(monitor.out.find("45.0"), std::string::npos) << monitor.out;
+
+    Monitor refused(
+        {"--port", "socket://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort())});
+    EXPECT_EQ(refused.Wait(), 1);
+    EXPECT_NE(refused.err.find("Connection refused"), std::string::npos) << refused.err;
+}
+
+TEST_F(LiveMonitorTest, SigintWhileAServerTakesItsTimeEndsTheAttemptAtOnce) {
+    testing::ScriptedServer server([](testing::ServerConnection& c) {
+        c.Send({testing::kIac, testing::kDo, testing::kComPort});
+        c.ReadUntil([](const testing::Bytes&) { return false; }, 5s);
+    });
+    Monitor monitor({"--port", server.Url()});
+    const auto deadline = Clock::now() + kGenerous;
+    while (server.Accepted() == 0 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    kill(monitor.pid(), SIGINT);
+    EXPECT_EQ(monitor.Wait(), 0) << monitor.err;
+    EXPECT_NE(monitor.err.find("stopped while connecting to " + server.Url()), std::string::npos)
+        << monitor.err;
+    // Not the server's silence: that would have been told after 3 s.
+    EXPECT_EQ(monitor.err.find("did not answer"), std::string::npos) << monitor.err;
 }
 
 TEST_F(LiveMonitorTest, PortThatCannotBeOpenedExitsOne) {

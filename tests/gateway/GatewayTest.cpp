@@ -17,6 +17,7 @@
 #include "telemetry/Topics.h"
 #include "tests/gateway/GatewayFixture.h"
 #include "tests/support/ReportFrame.h"
+#include "tests/support/Ser2netServer.h"
 
 namespace velmora {
 namespace {
@@ -270,6 +271,31 @@ TEST_F(GatewayFixture, AVanishedPortIsLinkLostThenOnlineWhenItComesBack) {
     seen = probe.Count();
     StartSimulator(2);
     EXPECT_TRUE(probe.WaitFor("velmora/south/availability", "online", 15s, seen));
+}
+
+TEST_F(GatewayFixture, ARemoteSiteThroughSer2netIsLinkLostThenOnlineWhenTheServerIsBack) {
+    StartBroker();
+    FakeAntennaPort antenna(ports_, 50);
+    testing::Ser2netServer server(antenna.slaveName(), testing::Ser2netServer::Accepter::Rfc2217);
+    ASSERT_TRUE(server.Running()) << server.Errors();
+    // COM9 is mapped as the console maps it, in the same file.
+    StartGateway("[ports]\nCOM9 = " + server.Url() + "\n[site far]\nport = COM9\n");
+    MqttProbe probe(broker_->port(), {"velmora/far/#"});
+    ASSERT_TRUE(probe.WaitFor("velmora/far/availability", "online"));
+    antenna.Write(testing::ReportFrame(19, "  12.5"));
+    EXPECT_TRUE(probe.WaitFor([](const ReceivedMessage& message) {
+        const auto state = DecodeState(message.payload);
+        return IsState(message, "far") && state &&
+               state->state.fields.count("CurrentAzimuth") != 0 &&
+               state->state.fields.at("CurrentAzimuth") == "12.5";
+    }));
+
+    std::size_t seen = probe.Count();
+    server.Stop();
+    ASSERT_TRUE(probe.WaitFor("velmora/far/availability", "link-lost", 15s, seen));
+    seen = probe.Count();
+    ASSERT_TRUE(server.Start()) << server.Errors();
+    EXPECT_TRUE(probe.WaitFor("velmora/far/availability", "online", 15s, seen));
 }
 
 TEST_F(GatewayFixture, WithCommandsOffAPublishedCommandChangesNothingOnTheLine) {

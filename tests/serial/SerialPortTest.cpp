@@ -21,6 +21,7 @@
 #include "serial/ComPorts.h"
 #include "serial/ErrorReport.h"
 #include "tests/serial/TestOwner.h"
+#include "tests/serial/TextTap.h"
 #include "tests/support/FakeAntennaPort.h"
 
 namespace velmora {
@@ -30,6 +31,7 @@ using testing::FakeAntennaPort;
 using testing::OwnerState;
 using testing::PortsDirectory;
 using testing::TestOwner;
+using testing::TextTap;
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::string_literals;
 
@@ -476,42 +478,6 @@ TEST_F(SerialPortTest, ADeviceThatVanishesDuringAWriteIsReportedOnce) {
     port_.Close();
     EXPECT_EQ(owner_.State().reports.size(), 1u);
 }
-
-// What a recorder would be told, as text: "opened COM7 DEVICE 115200 8N1", "noise 2", "block",
-// "sent 9", "lost", "restored", "closed".
-class TextTap : public LinkTap {
-public:
-    void LinkOpened(LinkTime, const LinkDescription& link) override {
-        Add("opened " + link.portName + ' ' + link.device + ' ' + link.line +
-            (link.controlLines == kLineRts ? " RTS" : ""));
-    }
-    void NoiseReceived(LinkTime, std::span<const std::uint8_t> bytes) override {
-        Add("noise " + std::string(bytes.begin(), bytes.end()));
-    }
-    void BlockReceived(LinkTime, const StatusFrame& block) override {
-        Add("block " + std::string(block.begin(), block.end()));
-    }
-    void FrameSent(LinkTime, std::span<const std::uint8_t> frame) override {
-        Add("sent " + std::to_string(frame.size()));
-    }
-    void LinkChanged(LinkTime, LinkChange change) override {
-        Add(change == LinkChange::Closed ? "closed"
-            : change == LinkChange::Lost ? "lost"
-                                         : "restored");
-    }
-    std::vector<std::string> Events() const {
-        std::lock_guard lock(mutex_);
-        return events_;
-    }
-
-private:
-    void Add(std::string event) {
-        std::lock_guard lock(mutex_);
-        events_.push_back(std::move(event));
-    }
-    mutable std::mutex mutex_;
-    std::vector<std::string> events_;
-};
 
 TEST_F(SerialPortTest, TheTapIsToldOneSessionAcrossALossAndTheDevicesReturn) {
     TextTap tap;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "serial/SerialPort.h"
@@ -19,6 +20,8 @@ struct OwnerState {
     std::uint64_t handOffsWaiting = 0;
     int serveUntilCalls = 0;
     int wakes = 0;
+    int devicesLost = 0;
+    std::vector<LinkNotice> notices;
 };
 
 // The owner window made of plain threads. The test's own thread plays the owner's thread: a
@@ -46,11 +49,40 @@ public:
         ++state_.serveUntilCalls;
         for (;;) {
             ServePending();
+            if (serveWork_ && serveWhen_()) {
+                const std::function<void()> work = std::exchange(serveWork_, nullptr);
+                lock.unlock();
+                work();
+                lock.lock();
+            }
             if (finished()) {
                 return;
             }
-            changed_.wait(lock);
+            if (serveWork_) {
+                changed_.wait_for(lock, std::chrono::milliseconds(5));
+            } else {
+                changed_.wait(lock);
+            }
         }
+    }
+
+    void DeviceLost() override {
+        std::lock_guard lock(mutex_);
+        ++state_.devicesLost;
+        changed_.notify_all();
+    }
+
+    void Notice(const LinkNotice& notice) override {
+        std::lock_guard lock(mutex_);
+        state_.notices.push_back(notice);
+    }
+
+    // `work` runs on the owner's thread inside the next ServeUntil, as an event the owner handles
+    // while it waits (the operator's click), once `when` holds; looked at every few ms.
+    void WhileServing(std::function<bool()> when, std::function<void()> work) {
+        std::lock_guard lock(mutex_);
+        serveWhen_ = std::move(when);
+        serveWork_ = std::move(work);
     }
 
     void WakeOwner() override {
@@ -100,6 +132,8 @@ private:
     OwnerState state_;
     // Handed off but not yet served.
     std::vector<StatusFrame> pending_;
+    std::function<bool()> serveWhen_;
+    std::function<void()> serveWork_;
     std::uint64_t requested_ = 0;
     std::uint64_t served_ = 0;
 };

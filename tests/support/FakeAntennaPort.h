@@ -142,6 +142,14 @@ public:
         return queued;
     }
 
+    // The line settings the console (or a device server) gave the pseudo-terminal, which its two
+    // ends share.
+    termios LineSettings() const {
+        termios settings{};
+        tcgetattr(master_, &settings);
+        return settings;
+    }
+
     // The device disappears, as when a USB adapter is pulled.
     void CloseMaster() {
         if (master_ >= 0) {

@@ -82,7 +82,8 @@ ToolCommandLine::Page DecodePage() {
     return {
         .program = "velmora-decode",
         .usage = {"[OPTIONS] [FILE...]",
-                  "[OPTIONS] --port COM<n> [--baud 9600|115200] [--frames N]"},
+                  "[OPTIONS] --port COM<n>|rfc2217://HOST:PORT|socket://HOST:PORT\n"
+                  "               [--baud 9600|115200] [--frames N] [--config PATH]"},
         .description =
             "Decodes antenna controller status frames the way the Velmora console does and\n"
             "prints what the console would show. Reads the FILEs one after the other as one\n"
@@ -99,7 +100,10 @@ ToolCommandLine::Page DecodePage() {
                          "Chinese for zh_CN, English for every other"},
                         {"VELMORA_PORTS_DIR",
                          "a directory whose entries COM<n> are the whole\n"
-                         "port mapping (instead of the fixed device blocks)"}},
+                         "port mapping (instead of the fixed device blocks)"},
+                        {"VELMORA_CONFIG",
+                         "the configuration file without --config\n(default: "
+                         "/etc/velmora/velmora.conf)"}},
     };
 }
 
@@ -140,12 +144,32 @@ CommandLineResult ParseDecodeOptions(std::span<const char* const> arguments,
                  "one JSON object a line per received\n16-byte block (and per frame sent "
                  "and\nstatus change of a capture)");
     app.add_option_function<std::string>(
-           "--port", [&options](const std::string& value) { options.port = ComPortNumber(value); },
+           "--port",
+           [&options](const std::string& value) {
+               options.port = ComPortNumber(value);
+               if (!options.port) {
+                   options.remote = ParseRemoteUrl(value);
+                   options.port = 0;
+               }
+           },
            "live monitor: open the port as the console\ndoes and print every block until "
-           "SIGINT\nor SIGTERM")
-        ->type_name("COM<n>")
-        ->check(Takes("--port", "a port name COM1 to COM255",
-                      [](const std::string& value) { return ComPortNumber(value).has_value(); }));
+           "SIGINT\nor SIGTERM; a COM name (mapped to a remote\nport by [ports] of the "
+           "configuration file)\nor a remote port's URL")
+        ->type_name("PORT")
+        ->check(ToolCommandLine::Check([](const std::string& value) -> std::string {
+            std::string why;
+            if (ComPortNumber(value) || ParseRemoteUrl(value, &why)) {
+                return "";
+            }
+            return "--port takes a port name COM1 to COM255 or a URL rfc2217://HOST:PORT or "
+                   "socket://HOST:PORT, not '" +
+                   value + "'" + (value.find("://") != std::string::npos ? ": " + why : "");
+        }));
+    app.add_option_function<std::string>(
+           "--config", [&options](const std::string& value) { options.configPath = value; },
+           "with --port: the configuration file whose\n[ports] maps COM names to remote ports\n"
+           "(default: $VELMORA_CONFIG, else\n/etc/velmora/velmora.conf)")
+        ->type_name("PATH");
     app.add_option_function<std::string>(
            "--baud",
            [&options](const std::string& value) { options.baudRate = ProductBaudRate(value); },
@@ -173,8 +197,8 @@ CommandLineResult ParseDecodeOptions(std::span<const char* const> arguments,
     if (options.port && !options.inputFiles.empty()) {
         return usageError("--port reads the port, not files; give one or the other");
     }
-    if (!options.port && (options.frames || options.baudRate)) {
-        return usageError("--baud and --frames need --port");
+    if (!options.port && (options.frames || options.baudRate || options.configPath)) {
+        return usageError("--baud, --frames and --config need --port");
     }
     if (options.cataloguePath && !options.satelliteNames.empty()) {
         return usageError("--catalogue and --name both give the satellite names; use one");

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <optional>
+
 #include <span>
 #include <string>
 #include <vector>
+#include "serial/RemotePorts.h"
 
 #include "resources/StringTable.h"
 #include "tools/cli/CommandLineResult.h"
@@ -24,9 +26,13 @@ struct DecodeOptions {
     bool json = false;
     // Files read one after the other as one stream; empty means standard input.
     std::vector<std::string> inputFiles;
-    // Live monitor: the port COM<n> to open instead of reading files, its line speed, and the
-    // number of blocks after which to stop (nothing: until SIGINT or SIGTERM).
+    // Live monitor: the port COM<n> to open instead of reading files (or the remote port of a
+    // URL, with `port` 0), its line speed, and the number of blocks after which to stop (nothing:
+    // until SIGINT or SIGTERM).
     std::optional<unsigned> port;
+    std::optional<RemoteEndpoint> remote;
+    // The configuration file whose [ports] maps COM names to remote ports.
+    std::optional<std::string> configPath;
     std::optional<unsigned> baudRate;  // a product's rate; the first product's when not given
     std::optional<unsigned long> frames;
 };

@@ -7,17 +7,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <iostream>
-#include <mutex>
 
 #include "catalogue/FileDescriptor.h"
 #include "resources/SystemErrorText.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
 #include "serial/PortProbe.h"
+#include "serial/RemotePorts.h"
 #include "serial/SerialPort.h"
+#include "settings/ConfigFile.h"
 
 namespace velmora {
 namespace {
@@ -27,7 +28,21 @@ namespace {
 class MonitorOwner : public SerialPortOwner {
 public:
     MonitorOwner(BlockPrinter& printer, std::optional<unsigned long> frames, int doneEvent)
-        : printer_(printer), frames_(frames), doneEvent_(doneEvent) {}
+        : printer_(printer),
+          frames_(frames),
+          doneEvent_(doneEvent),
+          wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+    bool Usable() const { return wake_.get() >= 0; }
+
+    // While `connecting` holds, a stop signal waiting on `signals` runs `stop` from ServeUntil, so
+    // SIGINT ends a connection attempt to a remote port at once. The signal is left waiting.
+    void StopWhileConnecting(int signals, std::function<bool()> connecting,
+                             std::function<void()> stop) {
+        signals_ = signals;
+        connecting_ = std::move(connecting);
+        stop_ = std::move(stop);
+    }
 
     void HandOffFrame(StatusFrame block) override {
         if (frames_ && printed_ >= *frames_) {
@@ -44,14 +59,26 @@ public:
     void ReportError(const std::string& text) override { std::cerr << text << std::flush; }
 
     void ServeUntil(const std::function<bool()>& finished) override {
-        std::unique_lock lock(mutex_);
-        ended_.wait(lock, finished);
+        // A wake-up stays in the eventfd until taken, so one that comes before the wait is kept.
+        while (!finished()) {
+            const bool stoppable = connecting_ && connecting_();
+            pollfd waits[] = {{wake_.get(), POLLIN, 0}, {stoppable ? signals_ : -1, POLLIN, 0}};
+            if (::poll(waits, 2, -1) < 0) {
+                continue;
+            }
+            if (waits[0].revents != 0) {
+                std::uint64_t count = 0;
+                [[maybe_unused]] const ssize_t taken = ::read(wake_.get(), &count, sizeof count);
+            }
+            if (waits[1].revents != 0) {
+                stop_();
+            }
+        }
     }
 
     void WakeOwner() override {
-        // Taking the lock orders the wake-up after ServeUntil's last test of finished().
-        std::lock_guard lock(mutex_);
-        ended_.notify_all();
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof one);
     }
 
 private:
@@ -59,9 +86,16 @@ private:
     std::optional<unsigned long> frames_;
     unsigned long printed_ = 0;
     int doneEvent_;
-    std::mutex mutex_;
-    std::condition_variable ended_;
+    const FileDescriptor wake_;
+    int signals_ = -1;
+    std::function<bool()> connecting_;
+    std::function<void()> stop_;
 };
+
+bool SignalWaiting(int signals) {
+    pollfd entry{signals, POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0;
+}
 
 }  // namespace
 
@@ -82,12 +116,43 @@ int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
     }
 
     MonitorOwner owner(printer, options.frames, done.get());
+    if (!owner.Usable()) {
+        std::cerr << "velmora-decode: cannot wait for the port: " << SystemErrorText(errno) << "\n";
+        return kLiveMonitorCannotOpen;
+    }
     SerialPort serial;
-    const std::string name = ComPortName(port);
-    const std::string device = ComPortDevice(port).value_or("no device");
+    owner.StopWhileConnecting(
+        signals.get(), [&serial] { return serial.IsConnecting(); }, [&serial] { serial.Close(); });
     // Without --baud, the rate of the product the console selects at start.
-    const unsigned baudRate = options.baudRate.value_or(kProducts.front().baudRate);
-    if (!serial.Open(&owner, port, ConsoleLineSettings(baudRate))) {
+    const LineSettings line =
+        ConsoleLineSettings(options.baudRate.value_or(kProducts.front().baudRate));
+    std::string name;
+    std::string device;
+    bool opened = false;
+    if (options.remote) {
+        name = options.remote->Url();
+        device = "a remote port";
+        opened = serial.OpenRemote(&owner, *options.remote, line);
+    } else {
+        // A COM name maps to a remote port the same way as in the console.
+        LoadRemotePorts(options.configPath.value_or(ConfigFile::PathFromEnvironment()),
+                        "velmora-decode");
+        name = ComPortName(port);
+        const std::optional<RemoteEndpoint> remote = InstalledRemotePort(port);
+        device = remote ? remote->Url() : ComPortDevice(port).value_or("no device");
+        opened = serial.Open(&owner, port, line);
+    }
+    if (!opened && SignalWaiting(signals.get())) {
+        std::cerr << "velmora-decode: stopped while connecting to " << name << "\n";
+        return 0;
+    }
+    if (!opened && (options.remote || InstalledRemotePort(port))) {
+        // The report above has said what the server did.
+        std::cerr << "velmora-decode: cannot open " << name << " (" << device
+                  << "): the server cannot be reached or does not answer\n";
+        return kLiveMonitorCannotOpen;
+    }
+    if (!opened) {
         // The port does not say why; the same probe as the console's port list does, from the
         // error of opening the device.
         const PortProbe probe = ProbeComPort(port);

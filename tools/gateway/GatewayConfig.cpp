@@ -8,6 +8,7 @@
 #include "resources/Blanks.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
+#include "serial/RemotePorts.h"
 #include "settings/ConfigFile.h"
 #include "telemetry/Topics.h"
 #include "tools/cli/ToolCommandLine.h"
@@ -126,9 +127,11 @@ std::optional<GatewayConfig> ReadGatewayConfig(const std::string& path, std::str
     for (const ConfigFile::Section& section : loaded.file.Sections()) {
         std::optional<std::string> name = SiteName(section.name);
         if (!name) {
-            if (!EqualsIgnoringCase(section.name, "broker")) {
+            // [ports] maps COM names to remote ports, read by LoadRemotePorts as in the console.
+            if (!EqualsIgnoringCase(section.name, "broker") &&
+                !EqualsIgnoringCase(section.name, RemotePorts::kSection)) {
                 error = path + ": [" + section.name + "] line " + std::to_string(section.line) +
-                        ": unknown section (the gateway reads [broker] and [site NAME])";
+                        ": unknown section (the gateway reads [broker], [ports] and [site NAME])";
                 return std::nullopt;
             }
             continue;

@@ -1,12 +1,17 @@
 #include "tools/gateway/PortReopener.h"
 
+#include "serial/LinkSupervisor.h"
+#include "serial/RemotePorts.h"
+
 namespace velmora {
 
 void PortReopener::Wait(unsigned portNumber, Clock::time_point now) {
     portNumber_ = portNumber;
     waiting_ = true;
-    watching_ = watcher_.Watch(portNumber);
-    nextTry_ = now + kRetryPeriod;
+    remote_ = InstalledRemotePort(portNumber).has_value();
+    attempts_ = 0;
+    watching_ = !remote_ && watcher_.Watch(portNumber);
+    nextTry_ = now + (remote_ ? LinkSupervisor::Backoff(0) : kRetryPeriod);
 }
 
 void PortReopener::Stop() {
@@ -31,6 +36,10 @@ bool PortReopener::ShouldTry(Clock::time_point now) {
     }
     if (now < nextTry_) {
         return false;
+    }
+    if (remote_) {
+        nextTry_ = now + LinkSupervisor::Backoff(++attempts_);
+        return true;
     }
     // The directory may have appeared meanwhile: watch it from now on.
     watching_ = watcher_.Watch(portNumber_);

@@ -10,8 +10,9 @@ namespace velmora {
 // Tells a site's link when its lost port may be back, so that the link tries to open it again.
 // For a local COM name it watches the device's directory with inotify, as the console's
 // LinkKeeper does; when no watch can be set up (the directory itself is missing), it asks for a
-// try every kRetryPeriod instead. This is the one place the gateway decides when to reopen a
-// port: a reconnection helper for remote ports takes its place here. One thread uses it.
+// try every kRetryPeriod instead. A COM name mapped to a remote port is tried after the console's
+// backoff (LinkSupervisor::Backoff: 1, 2, 4 ... 30 s). This is the one place the gateway decides
+// when to reopen a port. One thread uses it.
 class PortReopener {
 public:
     using Clock = std::chrono::steady_clock;
@@ -35,6 +36,8 @@ private:
     ComPortWatcher watcher_;
     bool waiting_ = false;
     bool watching_ = false;
+    bool remote_ = false;
+    unsigned attempts_ = 0;
     unsigned portNumber_ = 0;
     Clock::time_point nextTry_{};
 };

@@ -7,6 +7,7 @@
 #include "resources/StringIds.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
+#include "serial/RemotePorts.h"
 #include "telemetry/TelemetryJson.h"
 #include "telemetry/Topics.h"
 #include "tools/gateway/SiteCommand.h"
@@ -90,7 +91,10 @@ void SiteLink::ReloadSatelliteNames() {
 }
 
 void SiteLink::TryOpen(SteadyClock::time_point now) {
-    if (serial_.Open(this, config_.portNumber, ConsoleLineSettings(config_.baudRate)) &&
+    // A reconnection tries quietly: the loss has been told once.
+    const ConnectFailures failures =
+        reopener_.Waiting() ? ConnectFailures::Quiet : ConnectFailures::Reported;
+    if (serial_.Open(this, config_.portNumber, ConsoleLineSettings(config_.baudRate), failures) &&
         serial_.StartMonitor()) {
         const bool restored = reopener_.Waiting();
         reopener_.Stop();
@@ -118,8 +122,10 @@ void SiteLink::LinkLost(SteadyClock::time_point now) {
     receiver_.AddLogLine(LocalTimeStamp() + strings_.Text(str::kLinkLost), kRed);
     reopener_.Wait(config_.portNumber, now);
     SetAvailability(kLinkLost);
-    // The device may have come back before the watch began.
-    TryOpen(now);
+    // The device may have come back before the watch began; a remote port waits for its backoff.
+    if (!InstalledRemotePort(config_.portNumber)) {
+        TryOpen(now);
+    }
 }
 
 void SiteLink::SetAvailability(const char* availability) {

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "resources/StringTable.h"
+#include "serial/RemotePorts.h"
 #include "tools/gateway/Gateway.h"
 #include "tools/gateway/GatewayConfig.h"
 
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
         std::cerr << "velmora-gateway: " << error << "\n";
         return kGatewayCannotStart;
     }
+    // A site's COM name mapped to a remote port in [ports] opens as in the console.
+    LoadRemotePorts(options.configPath, "velmora-gateway");
     StringTable::Load(options.language);
     Gateway gateway(std::move(*config), StringTable::Loaded());
     return gateway.Run();
