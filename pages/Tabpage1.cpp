@@ -57,6 +57,8 @@ void Tabpage1::OnOpenPort() {
         case LinkOpening::MonitorFailed:
             ShowError(this, 3007);
             break;
+        case LinkOpening::Refused:
+            break;
     }
 }
 

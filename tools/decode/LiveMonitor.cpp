@@ -11,9 +11,13 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <string>
 
+#include "capture/Recorder.h"
 #include "catalogue/FileDescriptor.h"
+#include "resources/Version.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
 #include "serial/SerialPort.h"
@@ -62,6 +66,18 @@ private:
     std::condition_variable ended_;
 };
 
+// The recorder of --record. Its one failure goes straight to standard error: it comes on the
+// recorder's own thread, while the monitor thread may be printing.
+std::unique_ptr<Recorder> MakeRecorder(const std::string& file) {
+    RecorderSettings settings;
+    settings.file = file;
+    settings.application = std::string("velmora-decode ") + kVersion;
+    return std::make_unique<Recorder>(settings, [](const RecordingFailure& failure) {
+        const std::string line = "velmora-decode: recording stopped: " + failure.Text() + "\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    });
+}
+
 }  // namespace
 
 int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
@@ -81,7 +97,13 @@ int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
     }
 
     MonitorOwner owner(printer, options.frames, done.get());
+    // Declared before the port, which tells it everything up to its last Close.
+    std::unique_ptr<Recorder> recorder;
+    if (options.recordFile) {
+        recorder = MakeRecorder(*options.recordFile);
+    }
     SerialPort serial;
+    serial.SetTap(recorder.get());
     const std::string name = ComPortName(port);
     const std::string device = ComPortDevice(port).value_or("no device");
     // Without --baud, the rate of the product the console selects at start.
@@ -96,12 +118,30 @@ int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
         serial.Close();
         return kLiveMonitorCannotOpen;
     }
-    std::cerr << "velmora-decode: monitoring " << name << " (" << device << ")\n" << std::flush;
+    // A file that cannot even be created ends the run before anything is printed.
+    if (recorder) {
+        recorder->WaitUntilWritten();
+        if (recorder->failed()) {
+            serial.Close();
+            return kRecordingFailed;
+        }
+    }
+    std::cerr << "velmora-decode: monitoring " << name << " (" << device << ")";
+    if (options.recordFile) {
+        std::cerr << ", recording into " << *options.recordFile;
+    }
+    std::cerr << "\n" << std::flush;
 
     pollfd waits[] = {{signals.get(), POLLIN, 0}, {done.get(), POLLIN, 0}};
     while (::poll(waits, 2, -1) < 0 && errno == EINTR) {
     }
     serial.Close();
+    if (recorder) {
+        recorder->WaitUntilWritten();
+        if (recorder->failed()) {
+            return kRecordingFailed;
+        }
+    }
     return 0;
 }
 
