@@ -5,6 +5,10 @@
 #   ./run.sh --demo [ARGS]   the console against the antenna simulator, in a demo directory of its
 #                            own with a sample satinfo.ini and the demo's maintenance password
 #                            (printed at start); ARGS go to the console
+#                            (e.g. --replay FILE --speed 10)
+#
+# The demo records its sessions into build/demo-run/state/velmora/recordings (kept from run to
+# run), unless XDG_STATE_HOME names another state folder.
 #
 # VELMORA_ANTSIM_ARGS adds options for the simulator, e.g. "--fault gps@30 --garbage 0.01".
 set -euo pipefail
@@ -100,19 +104,38 @@ if ((demo)); then
     fi
     start_simulator
     # The console reads ./satinfo.ini; the demo's own directory holds a fresh copy each run, so
-    # edits made in the demo never touch demo/satinfo.ini.
+    # edits made in the demo never touch demo/satinfo.ini. Its recordings stay, to be replayed.
     workdir=$root/build/demo-run
-    rm -rf "$workdir"
     mkdir -p "$workdir"
+    find "$workdir" -mindepth 1 -maxdepth 1 ! -name state -exec rm -rf {} +
     cp demo/satinfo.ini "$workdir/satinfo.ini"
     cp demo/velmora.conf "$workdir/velmora.conf"
     export VELMORA_CONFIG=$workdir/velmora.conf
+    # The XDG rules ignore a state folder that is not an absolute path.
+    if [[ ${XDG_STATE_HOME:-} != /* ]]; then
+        export XDG_STATE_HOME=$workdir/state
+    fi
     if [[ -x $console ]]; then
         ensure_display
         echo "Open COM1 on the Status page to connect to the simulated antenna."
         echo "The demo's maintenance password (System Setting, System Calibration): $demo_password"
+        echo "Sessions are recorded in $XDG_STATE_HOME/velmora/recordings; see one with"
+        echo "  build/tools/decode/velmora-decode FILE, or replay it with ./run.sh --demo --replay FILE"
+        # The console runs in the demo's directory: a recording named from here is made absolute.
+        args=()
+        replay_next=0
+        for arg in "$@"; do
+            if ((replay_next)) && [[ $arg != /* ]]; then
+                arg=$(pwd)/$arg
+            elif [[ $arg == --replay=* && ${arg#--replay=} != /* ]]; then
+                arg=--replay=$(pwd)/${arg#--replay=}
+            fi
+            replay_next=0
+            [[ $arg == --replay ]] && replay_next=1
+            args+=("$arg")
+        done
         status=0
-        (cd "$workdir" && "$console" "$@") || status=$?
+        (cd "$workdir" && "$console" ${args[@]+"${args[@]}"}) || status=$?
         exit "$status"
     fi
 elif [[ -x $console ]]; then
