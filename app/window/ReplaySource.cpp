@@ -1,6 +1,7 @@
 #include "app/window/ReplaySource.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,9 +49,19 @@ void ReplaySource::Start() {
         return;
     }
     started_ = true;
-    fd_ = ::open(request_.path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe or a terminal would hold the GUI thread in its reads: only files are replayed.
+    fd_ = ::open(request_.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    std::string error;
+    struct stat status {};
     if (fd_ < 0) {
-        const std::string error = "'" + request_.path + "': " + SystemErrorText(errno);
+        error = SystemErrorText(errno);
+    } else if (::fstat(fd_, &status) != 0) {
+        error = SystemErrorText(errno);
+    } else if (!S_ISREG(status.st_mode)) {
+        error = "not a file";
+    }
+    if (!error.empty()) {
+        error = "'" + request_.path + "': " + error;
         state_ = State::Ended;
         QMetaObject::invokeMethod(
             this,

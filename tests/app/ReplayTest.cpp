@@ -248,6 +248,7 @@ TEST_F(ReplayTest, ABadCaptureIsAnErrorBoxNamingTheFileAndTheOffset) {
         std::uint64_t blocks;
     } cases[] = {
         {"missing.pcapng", std::nullopt, "No such file or directory", 0},
+        {"folder.pcapng", std::nullopt, "not a file", 0},
         {"notes.pcapng", "these are notes, not a capture", "offset 0", 0},
         {"cut.pcapng", header.substr(0, 10), "offset 10", 0},
         {"ethernet.pcap", PcapHeader(le, false, 1), "offset 20", 0},
@@ -259,6 +260,8 @@ TEST_F(ReplayTest, ABadCaptureIsAnErrorBoxNamingTheFileAndTheOffset) {
         const fs::path file = dir / c.name;
         if (c.bytes) {
             std::ofstream(file, std::ios::binary) << *c.bytes;
+        } else if (c.name == "folder.pcapng") {
+            fs::create_directory(file);
         }
         messages.clear();
         window = std::make_unique<CVelmoraDlg>(
