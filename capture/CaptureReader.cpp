@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "resources/SystemErrorText.h"
+
 namespace velmora {
 namespace {
 
@@ -357,7 +359,7 @@ bool CaptureReader::Ensure(std::size_t count) {
         }
         const std::ptrdiff_t read = read_(std::span(buffer_.data() + end_, buffer_.size() - end_));
         if (read < 0) {
-            error_ = "cannot read '" + name_ + "': " + std::strerror(static_cast<int>(-read));
+            error_ = "cannot read '" + name_ + "': " + SystemErrorText(static_cast<int>(-read));
             return false;
         }
         if (read == 0) {

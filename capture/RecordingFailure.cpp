@@ -1,6 +1,6 @@
 #include "capture/RecordingFailure.h"
 
-#include <cstring>
+#include "resources/SystemErrorText.h"
 
 namespace velmora {
 
@@ -11,7 +11,8 @@ std::string RecordingFailure::Text() const {
         "cannot write",
         "cannot save",
     };
-    return std::string(kSteps[static_cast<int>(step)]) + " '" + path + "': " + std::strerror(error);
+    return std::string(kSteps[static_cast<int>(step)]) + " '" + path +
+           "': " + SystemErrorText(error);
 }
 
 }  // namespace velmora

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <utility>
 
+#include "resources/Blanks.h"
 #include "resources/GbkCodec.h"
 
 namespace velmora {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r\v\f";
 constexpr std::string_view kLineEnd = "\r\n";
 
 bool IsBlank(char c) {
-    return kBlanks.find(c) != std::string_view::npos;
+    return ProfileFile::kBlanks.find(c) != std::string_view::npos;
 }
 
 // In GBK a byte from 0x81 to 0xFE starts a double-byte character; every other byte stands alone.
@@ -26,14 +26,9 @@ std::size_t CharLength(std::string_view text, std::size_t i) {
     return IsLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
 }
 
+// A GBK trail byte is 0x40 or above, so a blank byte is always a character of its own.
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
+    return TrimBlanks(text, ProfileFile::kBlanks);
 }
 
 // The longest start of `text` of at most `limit` bytes that does not split a character.
@@ -53,18 +48,6 @@ std::string Decode(std::string_view gbk) {
     const bool ascii = std::all_of(gbk.begin(), gbk.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     return ascii ? std::string(gbk) : GbkToUtf8Lossy(gbk);
-}
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Names and keys are compared as UTF-8, where every byte below 0x80 is a character of its own, so
-// folding ASCII letters never touches part of a Chinese character.
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return AsciiLower(x) == AsciiLower(y);
-           });
 }
 
 bool IsQuoted(std::string_view text) {
@@ -238,8 +221,10 @@ std::size_t ProfileFile::FindSection(std::string_view name) const {
     if (name.empty()) {
         return lines_.size();
     }
+    // Names and keys are compared as UTF-8, where every byte below 0x80 is a character of its own,
+    // so folding ASCII letters never touches part of a Chinese character.
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind == Kind::kHeader && EqualIgnoringAsciiCase(lines_[i].name, name)) {
+        if (lines_[i].kind == Kind::kHeader && EqualsIgnoringCase(lines_[i].name, name)) {
             return i;
         }
     }
@@ -257,7 +242,7 @@ std::size_t ProfileFile::SectionEnd(std::size_t header) const {
 std::size_t ProfileFile::FindKey(std::size_t header, std::string_view key) const {
     const std::size_t end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
-        if (lines_[i].kind == Kind::kKey && EqualIgnoringAsciiCase(lines_[i].name, key)) {
+        if (lines_[i].kind == Kind::kKey && EqualsIgnoringCase(lines_[i].name, key)) {
             return i;
         }
     }

@@ -34,6 +34,9 @@ namespace velmora {
 // '[', ']' or a letter.
 class ProfileFile {
 public:
+    // The white space around names, keys and values, as the Windows private-profile functions
+    // take it off. LF is not among them: it ends a line.
+    static constexpr std::string_view kBlanks = " \t\r\v\f";
     // Longest section name (in GBK bytes) that the catalogue writes and longest value that a read
     // returns.
     static constexpr std::size_t kMaxTextBytes = 259;

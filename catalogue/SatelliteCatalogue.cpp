@@ -9,6 +9,7 @@
 
 #include "catalogue/AtomicFile.h"
 #include "catalogue/ProfileFile.h"
+#include "resources/Blanks.h"
 #include "resources/GbkCodec.h"
 
 namespace velmora {
@@ -23,10 +24,9 @@ bool Contains(std::string_view text, std::string_view characters) {
     return text.find_first_of(characters) != std::string_view::npos;
 }
 
+// Reading would take these blanks off, so the text would not read back as given.
 bool HasOuterBlanks(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r\v\f";
-    return !text.empty() && (Contains(text.substr(0, 1), kBlanks) ||
-                             Contains(text.substr(text.size() - 1), kBlanks));
+    return TrimBlanks(text, ProfileFile::kBlanks).size() != text.size();
 }
 
 // 0 when the key and the value read back from the file exactly as given, otherwise the kRefused
@@ -127,9 +127,57 @@ int SatelliteCatalogue::DeleteSatellite(const std::string& name) {
 }
 
 ChangeResult SatelliteCatalogue::Apply(const std::vector<CatalogueStep>& steps) {
+    return Apply(steps, {});
+}
+
+ChangeResult SatelliteCatalogue::AppendSatellite(const std::string& typedName,
+                                                 const SatelliteParameters& values) {
+    return Apply(
+        {
+            CatalogueStep::Write(typedName, kPositionKey, values.position, true),
+            CatalogueStep::Write(typedName, kHorizontalKey, values.horizontalFrequency, true),
+            CatalogueStep::Write(typedName, kVerticalKey, values.verticalFrequency, true),
+            CatalogueStep::Write(typedName, kLeftCircularKey, kNewSatelliteCircularFrequency, true),
+            CatalogueStep::Write(typedName, kRightCircularKey, kNewSatelliteCircularFrequency,
+                                 true),
+        },
+        typedName);
+}
+
+ChangeResult SatelliteCatalogue::ModifySatellite(const std::string& name,
+                                                 const SatelliteParameters& values) {
+    return Apply({
+        CatalogueStep::Write(name, kPositionKey, values.position, false),
+        CatalogueStep::Write(name, kHorizontalKey, values.horizontalFrequency, false),
+        CatalogueStep::Write(name, kVerticalKey, values.verticalFrequency, false),
+    });
+}
+
+ChangeResult SatelliteCatalogue::RenameSatellite(const std::string& name,
+                                                 const std::string& typedName,
+                                                 const SatelliteParameters& values) {
+    return Apply(
+        {
+            CatalogueStep::Delete(name),
+            CatalogueStep::Write(typedName, kPositionKey, values.position, true),
+            CatalogueStep::Write(typedName, kHorizontalKey, values.horizontalFrequency, true),
+            CatalogueStep::Write(typedName, kVerticalKey, values.verticalFrequency, true),
+        },
+        typedName);
+}
+
+ChangeResult SatelliteCatalogue::RemoveSatellite(const std::string& name) {
+    return Apply({CatalogueStep::Delete(name)});
+}
+
+ChangeResult SatelliteCatalogue::Apply(const std::vector<CatalogueStep>& steps,
+                                       std::string_view typedName) {
     for (const CatalogueStep& step : steps) {
         if (step.name.find(kReplacementCharacter) != std::string::npos) {
-            return {kRefusedUndecodableName, 0};
+            // ListNames puts U+FFFD where the file holds bytes that are not GBK; in a name the
+            // operator typed it is just a character that GBK has not.
+            const bool typed = step.kind == CatalogueStep::Kind::kWrite && step.name == typedName;
+            return {typed ? kRefusedNotGbk : kRefusedUndecodableName, 0};
         }
         if (step.kind != CatalogueStep::Kind::kWrite) {
             continue;

@@ -2,20 +2,12 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace velmora {
+#include "catalogue/CatalogueKeys.h"
 
-// The logical content of one satellite: its section name and the five keys. A key missing from
-// the file reads as empty text.
-struct SatelliteRecord {
-    std::string name;
-    std::string satpstn;  // orbital position, "E105.50"
-    std::string hpol;     // beacon frequencies in MHz, "1000.000"
-    std::string vpol;
-    std::string lpol;
-    std::string rpol;
-};
+namespace velmora {
 
 // Error codes of WriteValue and Apply for input that the file cannot hold faithfully. Nothing is
 // written when one is returned. They lie far above every errno value, so a caller can tell them
@@ -67,6 +59,17 @@ struct ChangeResult {
     // `error` is not 0.
     std::size_t changedSteps = 0;
 };
+
+// What the satellite editor writes of a satellite, as stored: kPositionKey ("E105.50"),
+// kHorizontalKey and kVerticalKey ("1000.000").
+struct SatelliteParameters {
+    std::string position;
+    std::string horizontalFrequency;
+    std::string verticalFrequency;
+};
+
+// The circular beacon frequencies that a satellite added by the editor is given.
+inline constexpr char kNewSatelliteCircularFrequency[] = "1000.000";
 
 // Accessor of a satinfo.ini file. It holds no copy of the data: every operation reads or rewrites
 // the file as it is at that moment, and no file stays open between operations. Texts are UTF-8;
@@ -126,10 +129,32 @@ public:
     // Nothing is written when no step changes anything. ENOENT while no file has ever been bound.
     ChangeResult Apply(const std::vector<CatalogueStep>& steps);
 
+    // The changes the satellite editor makes, each one Apply: the whole change reaches the file
+    // or none of it does. `name` is a satellite of the list (as ListNames gave it); `typedName`
+    // is what the operator typed or pasted, so U+FFFD in it is a character the file cannot store
+    // (kRefusedNotGbk), not a name read from the file (kRefusedUndecodableName).
+
+    // All five keys under `typedName`, kLeftCircularKey and kRightCircularKey as
+    // kNewSatelliteCircularFrequency: a new satellite goes last, an existing one of that name is
+    // rewritten in its place.
+    ChangeResult AppendSatellite(const std::string& typedName, const SatelliteParameters& values);
+    // The position and the two linear frequencies of `name`, each only where the satellite has
+    // that key (as WriteValue with `create` false); the circular frequencies stay.
+    ChangeResult ModifySatellite(const std::string& name, const SatelliteParameters& values);
+    // `name` removed, and the position and the two linear frequencies written under `typedName`,
+    // which therefore goes last without circular frequencies; a satellite already called
+    // `typedName` keeps its place and its other keys.
+    ChangeResult RenameSatellite(const std::string& name, const std::string& typedName,
+                                 const SatelliteParameters& values);
+    // As DeleteSatellite; changedSteps 0 tells that `name` was not in the file.
+    ChangeResult RemoveSatellite(const std::string& name);
+
     // The bound path; empty until a Bind has succeeded.
     const std::string& path() const { return path_; }
 
 private:
+    ChangeResult Apply(const std::vector<CatalogueStep>& steps, std::string_view typedName);
+
     std::string path_;
 };
 

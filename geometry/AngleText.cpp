@@ -4,22 +4,10 @@
 #include <cmath>
 #include <string_view>
 
+#include "resources/Blanks.h"
+
 namespace velmora {
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 char Upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -68,7 +56,7 @@ std::optional<double> SignedNumber(std::string_view text) {
 // blanks allowed between them), or a signed number; its size at most `limit` degrees.
 std::optional<double> Coordinate(std::string_view text, char positive, char negative,
                                  double limit) {
-    text = Trimmed(text);
+    text = TrimBlanks(text);
     if (text.empty()) {
         return std::nullopt;
     }
@@ -82,7 +70,7 @@ std::optional<double> Coordinate(std::string_view text, char positive, char nega
         letter = last;
         text.remove_suffix(1);
     }
-    text = Trimmed(text);
+    text = TrimBlanks(text);
     std::optional<double> value;
     if (letter) {
         value = UnsignedNumber(text);
@@ -101,7 +89,7 @@ std::optional<double> Coordinate(std::string_view text, char positive, char nega
 }  // namespace
 
 std::optional<double> ParseAngleText(std::string_view text) {
-    return SignedNumber(Trimmed(text));
+    return SignedNumber(TrimBlanks(text));
 }
 
 std::optional<double> ParseLongitudeText(std::string_view text) {

@@ -169,13 +169,22 @@ void CColorListBox::updateGeometries() {
     verticalScrollBar()->setSingleStep(1);
 }
 
+void CColorListBox::showEvent(QShowEvent* event) {
+    updateGeometries();
+    QListView::showEvent(event);
+}
+
 void CColorListBox::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
 void CColorListBox::rowsInserted(const QModelIndex& parent, int start, int end) {
-    // QListView's own handler would lay out every row again.
+    // QListView's own handler would lay out every row again. A hidden list (its page not shown)
+    // sets its scroll range when it is shown or scrolled, not with every line.
     QAbstractItemView::rowsInserted(parent, start, end);
+    if (!isVisible()) {
+        return;
+    }
     updateGeometries();
     if (start <= TopRow() + VisibleRows()) {
         viewport()->update();

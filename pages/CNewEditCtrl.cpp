@@ -8,19 +8,19 @@
 namespace velmora {
 namespace {
 
-// Whether the line edit would insert the event's text: a printable character that does not come
-// with Ctrl alone or Ctrl+Shift, which are shortcuts (AltGr arrives as Ctrl+Alt and types).
-bool InsertsText(const QKeyEvent& event) {
-    const QString text = event.text();
-    if (text.isEmpty()) {
-        return false;
-    }
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
-    if (modifiers == Qt::ControlModifier ||
-        modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        return false;
-    }
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+// Ctrl alone or with Shift, also on a keypad key, makes a shortcut, never text (AltGr arrives
+// as Ctrl+Alt and types).
+bool IsShortcut(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers =
+        event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    return modifiers == Qt::ControlModifier;
+}
+
+// Backspace, Tab, Return, Escape and Delete come with a control character as their text; the
+// line edit and the dialog act on their key, never on that text.
+bool IsControlText(const QString& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 }  // namespace
@@ -45,17 +45,22 @@ QString CNewEditCtrl::AcceptedCharacters(const QString& typed, const QString& cu
 }
 
 void CNewEditCtrl::keyPressEvent(QKeyEvent* event) {
-    if (!InsertsText(*event)) {
+    const QString typed = event->text();
+    if (typed.isEmpty()) {
         QLineEdit::keyPressEvent(event);
         return;
     }
-    const QString accepted = AcceptedCharacters(event->text(), text());
-    if (accepted.isEmpty()) {
+    // Every text goes through the filter, whatever its kind: the line edit would also insert
+    // format characters (U+200C, U+00AD), private-use characters and surrogates, which no test
+    // of "printable" catches, and the text of a shortcut made with a keypad key.
+    const QString accepted = IsShortcut(*event) ? QString() : AcceptedCharacters(typed, text());
+    if (accepted.isEmpty() && !IsShortcut(*event) && !IsControlText(typed)) {
         event->accept();
         return;
     }
     // The line edit's own typing path keeps what it does around a typed character: the selection
-    // replaced, the undo step, the cursor and the textEdited signal.
+    // replaced, the undo step, the cursor and the textEdited signal. Keys that are no text reach it
+    // with their key alone.
     QKeyEvent filtered(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
                        event->nativeVirtualKey(), event->nativeModifiers(), accepted,
                        event->isAutoRepeat(), static_cast<quint16>(event->count()),

@@ -5,7 +5,7 @@
 #include "catalogue/SatelliteCatalogue.h"
 #include "pages/PageSupport.h"
 #include "resources/StringIds.h"
-#include "serial/ErrorReport.h"
+#include "resources/SystemErrorText.h"
 
 namespace velmora {
 namespace {

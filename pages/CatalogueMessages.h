@@ -9,7 +9,7 @@ namespace velmora {
 // language. GUI thread only.
 
 // Why a catalogue operation failed: for a kRefused code of SatelliteCatalogue.h the rule the
-// input breaks, for an errno value the system's text (strerror).
+// input breaks, for an errno value the system's text (SystemErrorText).
 QString CatalogueFailureReason(int error);
 
 // The catalogue file as the operator finds it: ./satinfo.ini made absolute.

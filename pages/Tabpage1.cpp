@@ -10,8 +10,11 @@
 #include "pages/PageHost.h"
 #include "pages/PageSupport.h"
 #include "protocol/CommandFrame.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
+#include "serial/PortProbe.h"
 #include "ui_Tabpage1.h"
 
 namespace velmora {
@@ -21,9 +24,31 @@ Tabpage1::Tabpage1(PageHost& host, QWidget* parent)
     ui_->setupUi(this);
     ui_->signalBar->setRange(0, 1000);
     ui_->closeButton->setEnabled(false);
-    SetCaptions(this, {1121, 1122, 1123, 1124, 1125, 1126, 1127, 1128, 1129, 1130, 1131, 1132,
-                       1133, 1134, 1135, 1136, 1137, 1138, 1139, 1140, 1141, 1142, 1143, 5400});
-    ui_->signalBar->setAccessibleName(LoadedText(5005));
+    SetCaptions(this, {str::kProduct,
+                       str::kPort,
+                       str::kOpenPort,
+                       str::kClosePort,
+                       str::kSatelliteInformation,
+                       str::kSignalLevel,
+                       str::kSatelliteName,
+                       str::kOrbit,
+                       str::kPolarizationMode,
+                       str::kSignalFrequency,
+                       str::kAntennaStatus,
+                       str::kLocalLongitude,
+                       str::kLocalLatitude,
+                       str::kCurrentAzimuth,
+                       str::kCurrentElevation,
+                       str::kCurrentPolarization,
+                       str::kTargetAzimuth,
+                       str::kTargetElevation,
+                       str::kTargetPolarization,
+                       str::kAutoPoint,
+                       str::kStop,
+                       str::kStow,
+                       str::kExit,
+                       str::kAntennaView});
+    ui_->signalBar->setAccessibleName(LoadedText(str::kSignalBarName));
     SetAccessibleNames(this);
 
     connect(ui_->portList, &CPortListBox::AboutToShowPopup, this, &Tabpage1::RefillPortList);
@@ -52,10 +77,10 @@ void Tabpage1::OnOpenPort() {
             ShowPortOpen(true);
             break;
         case LinkOpening::PortFailed:
-            ShowError(this, 3006);
+            ShowError(this, str::kPortOpenFailed);
             break;
         case LinkOpening::MonitorFailed:
-            ShowError(this, 3007);
+            ShowError(this, str::kMonitorStartFailed);
             break;
         case LinkOpening::Refused:
             break;
@@ -68,14 +93,17 @@ void Tabpage1::OnClosePort() {
 }
 
 void Tabpage1::RefillPortList() {
-    std::vector<std::string> names = ProbeComPorts();
+    std::vector<LeftOutPort> leftOut;
+    std::vector<std::string> names = ProbeComPorts(&leftOut);
     // The port held open here is in use, so the probe cannot list it; it is still the choice.
     if (const std::optional<unsigned> number = host_.OpenPortNumber()) {
         const std::string open = ComPortName(*number);
         if (std::find(names.begin(), names.end(), open) == names.end()) {
             names.insert(std::upper_bound(names.begin(), names.end(), open), open);
         }
+        std::erase_if(leftOut, [&](const LeftOutPort& port) { return port.number == *number; });
     }
+    TellLeftOut(std::move(leftOut));
     QComboBox& list = *ui_->portList;
     QStringList entries;
     for (const std::string& name : names) {
@@ -93,6 +121,25 @@ void Tabpage1::RefillPortList() {
     list.addItems(entries);
     const int kept = list.findText(current);
     list.setCurrentIndex(kept >= 0 ? kept : (list.count() > 0 ? 0 : -1));
+}
+
+void Tabpage1::TellLeftOut(std::vector<LeftOutPort> leftOut) {
+    QStringList lines;
+    for (const LeftOutPort& port : leftOut) {
+        if (std::find(leftOut_.begin(), leftOut_.end(), port) != leftOut_.end()) {
+            continue;
+        }
+        const std::string name = ComPortName(port.number);
+        lines << QString::fromStdString(PortNotListedText(name, port.probe, StringTable::Loaded()));
+        if (const std::string remedy = PortRemedyText(name, port.probe, StringTable::Loaded());
+            !remedy.empty()) {
+            lines << QString::fromStdString(remedy);
+        }
+    }
+    leftOut_ = std::move(leftOut);
+    if (!lines.isEmpty()) {
+        emit PortsLeftOut(lines);
+    }
 }
 
 void Tabpage1::ShowPortOpen(bool open) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
+
+#include "serial/ComPorts.h"
 
 namespace Ui {
 class Tabpage1;
@@ -27,36 +31,50 @@ public:
     explicit Tabpage1(PageHost& host, QWidget* parent = nullptr);
     ~Tabpage1() override;
 
-    // Button 1123: opens the selected port with the console's line settings at the selected
+    // The open button: opens the selected port with the console's line settings at the selected
     // product's baud rate (8 data bits, no parity, one stop bit), and starts its monitor thread.
-    // Nothing happens without a selected port; 3006 when the device cannot be opened, 3007 when the
-    // thread cannot start.
+    // Nothing happens without a selected port; str::kPortOpenFailed when the device cannot be
+    // opened, str::kMonitorStartFailed when the thread cannot start.
     void OnOpenPort();
-    // Button 1124: closes the port (waiting for the monitor thread) and re-enables 1123.
+    // The close button: closes the port (waiting for the monitor thread) and re-enables the open
+    // button.
     void OnClosePort();
-    // Probes the ports again (the list 1001 does it each time the operator opens it): keeps the
+    // Probes the ports again (the port list does it each time the operator opens it): keeps the
     // current choice when it is still there, otherwise selects the first entry. The port this
-    // console holds open stays listed.
+    // console holds open stays listed. Present devices left out are told with PortsLeftOut.
     void RefillPortList();
-    // Shows the port open (1123 disabled, 1124 enabled) or closed, for a link opened or closed
-    // without the buttons.
+    // Shows the port open (the open button disabled, the close button enabled) or closed, for a
+    // link opened or closed without the buttons.
     void ShowPortOpen(bool open);
-    // Buttons 1140, 1141, 1142: 3005 when the port is closed, otherwise the command's frame.
+    // Auto point, Stop, Stow: str::kOpenPortFirst when the port is closed, otherwise the command's
+    // frame.
     void OnAutoSearch();
     void OnStop();
     void OnStow();
-    // Button 1143: closes the main window.
+    // Exit: closes the main window.
     void OnExit();
 
-    // The port list (1001) and product list (1022) that the main window fills at start.
+    // The port list and the product list that the main window fills at start.
     QComboBox& PortList();
     QComboBox& ProductList();
-    // The signal bar 1004.
+    // The signal bar.
     QProgressBar& SignalBar();
 
+signals:
+    // The devices that are there but that a probe left out of the port list: for each a line with
+    // the reason and, where the operator can do something about it, a line that says what; in the
+    // loaded language, each beginning with a blank (a time stamp goes before it). Only devices that
+    // were not left out for the same reason by the probe before: an operator who opens the list
+    // again and again reads each once.
+    void PortsLeftOut(const QStringList& lines);
+
 private:
+    void TellLeftOut(std::vector<LeftOutPort> leftOut);
+
     PageHost& host_;
     std::unique_ptr<Ui::Tabpage1> ui_;
+    // What the last probe left out.
+    std::vector<LeftOutPort> leftOut_;
 };
 
 }  // namespace velmora

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "catalogue/CatalogueKeys.h"
 #include "catalogue/SatelliteCatalogue.h"
 #include "geometry/AngleText.h"
 #include "geometry/LookAngles.h"
@@ -20,12 +20,11 @@
 #include "protocol/Polarization.h"
 #include "protocol/SatelliteNames.h"
 #include "resources/StringIds.h"
+#include "resources/SystemErrorText.h"
 #include "ui_Tabpage2.h"
 
 namespace velmora {
 namespace {
-
-constexpr char kPositionKey[] = "satpstn";
 
 // The link carries a satellite number in one byte, so only the first 256 satellites of the
 // catalogue can be addressed without being mistaken for another one.
@@ -151,7 +150,7 @@ void Tabpage2::ReloadLists() {
     ui_->sourceSatelliteList->setCurrentIndex(0);
     ui_->sourcePositionField->setText(CatalogueText(first, kPositionKey));
     FillPolarizations(ui_->sourcePolarizationList);
-    ui_->frequencyField->setText(CatalogueText(first, PolarizationKey(Polarization::Horizontal)));
+    ui_->frequencyField->setText(CatalogueText(first, BeaconFrequencyKey(Polarization::Horizontal)));
     ui_->targetSatelliteList->setCurrentIndex(0);
     ui_->targetPositionField->setText(CatalogueText(first, kPositionKey));
     FillPolarizations(ui_->targetPolarizationList);
@@ -198,7 +197,7 @@ void Tabpage2::OnSourceSatelliteChange() {
         const QSignalBlocker quiet(ui_->sourcePolarizationList);
         ui_->sourcePolarizationList->setCurrentIndex(0);
     }
-    ui_->frequencyField->setText(CatalogueText(*name, PolarizationKey(Polarization::Horizontal)));
+    ui_->frequencyField->setText(CatalogueText(*name, BeaconFrequencyKey(Polarization::Horizontal)));
 }
 
 void Tabpage2::OnSourcePolarizationChange() {
@@ -207,7 +206,7 @@ void Tabpage2::OnSourcePolarizationChange() {
     if (name == nullptr || polarization < 0 || polarization >= kPolarizationCount) {
         return;
     }
-    ui_->frequencyField->setText(CatalogueText(*name, PolarizationKey(Polarization{polarization})));
+    ui_->frequencyField->setText(CatalogueText(*name, BeaconFrequencyKey(Polarization{polarization})));
 }
 
 void Tabpage2::OnTargetSatelliteChange() {
@@ -265,7 +264,7 @@ void Tabpage2::OnSaveAndSearch() {
     if (!frame) {
         // A catalogue text too short for its field (a key missing from the catalogue) would send
         // digits the operator never chose; the command is abandoned and the page stays.
-        ShowMessageText(this, QString::fromLocal8Bit(std::strerror(EINVAL)),
+        ShowMessageText(this, QString::fromStdString(SystemErrorText(EINVAL)),
                         LoadedText(str::kErrorCaption), MessageIcon::Error);
         return;
     }

@@ -120,16 +120,14 @@ void Tabpage3::MoveAzimuthOrPolarization(CommandCode azimuthCode, CommandCode po
     if (!host_.RequireOpenLink(this)) {
         return;
     }
-    if (ui_->azimuthRadio->isChecked()) {
-        SendManualMove(azimuthCode);
-    } else if (ui_->polarizationRadio->isChecked()) {
-        SendManualMove(polarizationCode);
-    } else {
-        // Not reachable through the page, which disables these buttons on the elevation axis; the
-        // clockwise button answers as anti-clockwise does, so that a press never passes without a
-        // word.
+    // The page disables these buttons on the elevation axis, so only a direct call meets this
+    // guard; clockwise answers as anti-clockwise does, so that no call passes without a word.
+    const bool azimuth = ui_->azimuthRadio->isChecked();
+    if (!azimuth && !ui_->polarizationRadio->isChecked()) {
         ShowError(this, str::kSelectAzimuthOrPolarizationAxis);
+        return;
     }
+    SendManualMove(azimuth ? azimuthCode : polarizationCode);
 }
 
 void Tabpage3::MoveElevation(CommandCode code) {

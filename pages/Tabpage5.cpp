@@ -16,7 +16,7 @@
 #include "pages/PageHost.h"
 #include "pages/PageSupport.h"
 #include "resources/StringIds.h"
-#include "serial/ErrorReport.h"
+#include "resources/SystemErrorText.h"
 #include "ui_Tabpage5.h"
 
 namespace velmora {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "protocol/Checksum.h"
+
 namespace velmora {
 namespace {
 
@@ -136,14 +138,6 @@ std::uint8_t CommandLength(CommandCode code) {
 std::size_t CommandPayloadSize(CommandCode code) {
     const std::uint8_t length = CommandLength(code);
     return length == 0 ? 0 : length - 1u;
-}
-
-std::uint8_t Checksum(const std::uint8_t* bytes, std::size_t length) {
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        sum += bytes[i];
-    }
-    return static_cast<std::uint8_t>(sum);
 }
 
 bool IsValidCommandFrame(std::span<const std::uint8_t> frame) {

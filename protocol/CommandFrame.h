@@ -78,9 +78,6 @@ std::uint8_t CommandLength(CommandCode code);
 // The payload size of the code's frame, LEN - 1 (1, 6, 8, 13 or 27).
 std::size_t CommandPayloadSize(CommandCode code);
 
-// The low 8 bits of the sum of `length` bytes from `bytes`, starting from 0.
-std::uint8_t Checksum(const std::uint8_t* bytes, std::size_t length);
-
 // True when `frame` is one whole command as the builders below make it: the header, a CODE of the
 // table with its own LEN, LEN + 8 bytes in all, and the checksum. For reading frames back from a
 // recording.

@@ -6,11 +6,9 @@
 #include <new>
 #include <string>
 
-namespace velmora {
+#include "resources/Blanks.h"
 
-bool IsAsciiSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+namespace velmora {
 
 std::size_t LeadingNumberLength(std::string_view text) {
     const auto digitsFrom = [&text](std::size_t i) {
@@ -48,9 +46,7 @@ std::size_t LeadingNumberLength(std::string_view text) {
 }
 
 double LeadingNumber(std::string_view text) {
-    while (!text.empty() && IsAsciiSpace(text.front())) {
-        text.remove_prefix(1);
-    }
+    text = TrimLeadingBlanks(text);
     // Only the decimal number itself reaches strtod, so "inf", "nan" and "0x" forms stay 0; the
     // C locale's strtod rounds, overflows and underflows exactly as atof does.
     static const locale_t cLocale = [] {

@@ -5,9 +5,6 @@
 
 namespace velmora {
 
-// The white space of the C locale: blank, tab, line feed, vertical tab, form feed, carriage return.
-bool IsAsciiSpace(char c);
-
 // The length of the decimal number at the start of `text`: an optional sign, digits with an
 // optional point and fraction (at least one digit in all), then an exponent only when digits
 // follow its "e". 0 when `text` does not start with one; white space is not skipped.

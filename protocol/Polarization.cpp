@@ -7,21 +7,20 @@ namespace {
 
 struct PolarizationInfo {
     char letter;
-    const char* key;
     int stringId;
     bool linear;
 };
 
 // Indexed by the enumerator's value, in the order of the polarization lists.
 constexpr PolarizationInfo kPolarizations[kPolarizationCount] = {
-    {'H', "hpol", str::kHorizontalLinear, true},
-    {'V', "vpol", str::kVerticalLinear, true},
-    {'L', "lpol", str::kLeftCircular, false},
-    {'R', "rpol", str::kRightCircular, false},
+    {'H', str::kHorizontalLinear, true},
+    {'V', str::kVerticalLinear, true},
+    {'L', str::kLeftCircular, false},
+    {'R', str::kRightCircular, false},
 };
 
-// A value cast from outside the four list entries has no letter, key or text.
-constexpr PolarizationInfo kNoPolarization = {'\0', "", 0, false};
+// A value cast from outside the four list entries has no letter or text.
+constexpr PolarizationInfo kNoPolarization = {'\0', 0, false};
 
 const PolarizationInfo& Info(Polarization polarization) {
     const int index = static_cast<int>(polarization);
@@ -32,10 +31,6 @@ const PolarizationInfo& Info(Polarization polarization) {
 
 char PolarizationLetter(Polarization polarization) {
     return Info(polarization).letter;
-}
-
-const char* PolarizationKey(Polarization polarization) {
-    return Info(polarization).key;
 }
 
 int PolarizationStringId(Polarization polarization) {

@@ -12,8 +12,6 @@ inline constexpr int kPolarizationCount = 4;
 
 // The letter on the link: 'H', 'V', 'L', 'R'.
 char PolarizationLetter(Polarization polarization);
-// The catalogue key of the beacon frequency: "hpol", "vpol", "lpol", "rpol".
-const char* PolarizationKey(Polarization polarization);
 // The string id of the operator's name: str::kHorizontalLinear ... str::kRightCircular.
 int PolarizationStringId(Polarization polarization);
 // Horizontal and vertical are linear; the two circular ones are not.

@@ -12,6 +12,7 @@
 #include "protocol/Polarization.h"
 #include "protocol/ReportCodes.h"
 #include "protocol/WorkingState.h"
+#include "resources/Blanks.h"
 #include "resources/GbkCodec.h"
 #include "resources/StringIds.h"
 
@@ -86,11 +87,7 @@ public:
 
     // Text positions 7 to 12 without leading white space; trailing characters stay.
     std::string_view RawAngleText() const {
-        std::string_view angle = RawField(kValueOffset, kValueLength);
-        while (!angle.empty() && IsAsciiSpace(angle.front())) {
-            angle.remove_prefix(1);
-        }
-        return angle;
+        return TrimLeadingBlanks(RawField(kValueOffset, kValueLength));
     }
 
     // A letter or code read as a character of the text: 0 behind the text's end.

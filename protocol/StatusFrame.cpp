@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "protocol/CommandFrame.h"
+#include "protocol/Checksum.h"
 
 namespace velmora {
 namespace {

@@ -6,8 +6,16 @@
 namespace velmora {
 
 // The blanks of the files and texts the console reads: space, tab, and the line-end and
-// page characters a file made on another system may leave at a line's end.
+// page characters a file made on another system may leave at a line's end. They are the white
+// space of the C locale, which atof skips.
 inline constexpr std::string_view kBlanks = " \t\r\n\v\f";
+
+// `text` without the characters of `blanks` at its start.
+constexpr std::string_view TrimLeadingBlanks(std::string_view text,
+                                             std::string_view blanks = kBlanks) {
+    const std::size_t first = text.find_first_not_of(blanks);
+    return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
 
 // `text` without the characters of `blanks` at either end.
 constexpr std::string_view TrimBlanks(std::string_view text, std::string_view blanks = kBlanks) {

@@ -12,6 +12,7 @@ VELMORA_PACKAGES=(
     dpkg-dev file help2man librsvg2-bin lintian desktop-file-utils appstream
     clang-14 libclang-rt-14-dev llvm-14
     tshark
+    cutecom xdotool dbus at-spi2-core linux-perf
 )
 
 missing=()

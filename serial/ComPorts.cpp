@@ -1,14 +1,9 @@
 #include "serial/ComPorts.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
-
-#include "serial/TerminalDevice.h"
 
 namespace velmora {
 
@@ -81,26 +76,22 @@ std::optional<unsigned> ComPortNumber(const std::string& name) {
     return number;
 }
 
-std::vector<std::string> ProbeComPorts() {
+std::vector<std::string> ProbeComPorts(std::vector<LeftOutPort>* leftOut) {
     std::vector<std::string> names;
     for (unsigned number = 1; number <= kMaxComPort; ++number) {
-        const std::optional<std::string> device = ComPortDevice(number);
-        // Most numbers have no device; looking before opening keeps the probe fast.
-        struct stat status {};
-        if (!device || stat(device->c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) {
-            continue;
+        PortProbe probe = ProbeComPort(number);
+        if (probe.outcome == PortOutcome::Free) {
+            names.push_back(ComPortName(number));
+        } else if (leftOut != nullptr && IsPresentButUnusable(probe)) {
+            leftOut->push_back({number, std::move(probe)});
         }
-        // Open without taking the kernel's exclusive mode, and close at once: a port that another
-        // program holds is neither listed nor disturbed.
-        const int fd = OpenTerminalExclusively(*device, false);
-        if (fd < 0) {
-            continue;
-        }
-        close(fd);
-        names.push_back(ComPortName(number));
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+PortProbe ProbeComPort(unsigned number) {
+    return ProbePort(ComPortDevice(number).value_or(std::string()));
 }
 
 }  // namespace velmora

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "serial/PortProbe.h"
+
 namespace velmora {
 
 // The operator chooses ports as COM1 to COM255. When VELMORA_PORTS_DIR is set (and not empty), its
@@ -26,9 +28,22 @@ std::string ComPortName(unsigned number);
 // name is not COM1 to COM255.
 std::optional<unsigned> ComPortNumber(const std::string& name);
 
+// A device that is there but was left out of the port list, and why.
+struct LeftOutPort {
+    unsigned number = 0;
+    PortProbe probe;
+
+    bool operator==(const LeftOutPort&) const = default;
+};
+
 // Probes COM1 to COM255 and returns the names whose terminal device can be opened exclusively
 // right now, sorted by text (COM1, COM10, COM2). Each device is opened without waiting and closed
-// at once; a port that another program holds is skipped and not disturbed. Any thread.
-std::vector<std::string> ProbeComPorts();
+// at once; a port that another program holds is skipped and not disturbed. With `leftOut`, the
+// devices that are there but cannot be used (IsPresentButUnusable) are put there in number
+// order. Any thread.
+std::vector<std::string> ProbeComPorts(std::vector<LeftOutPort>* leftOut = nullptr);
+
+// Probes COM<number>'s device the same way; a number that maps to no device is Missing.
+PortProbe ProbeComPort(unsigned number);
 
 }  // namespace velmora

@@ -1,7 +1,6 @@
 #include "serial/ErrorReport.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace velmora {
 
@@ -15,13 +14,6 @@ bool IsUtf8Continuation(char byte) {
 }
 
 }  // namespace
-
-std::string SystemErrorText(int errorNumber) {
-    char buffer[256] = {};
-    // The GNU strerror_r may return a static text instead of filling the buffer.
-    const char* text = strerror_r(errorNumber, buffer, sizeof buffer);
-    return text != nullptr ? text : buffer;
-}
 
 std::string ComposeErrorReport(std::string_view step, std::string_view systemText,
                                unsigned portNumber) {

@@ -4,14 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "resources/SystemErrorText.h"
+
 namespace velmora {
 
 // The longest error report shown to the operator, in characters (UTF-8 code points).
 inline constexpr std::size_t kMaxErrorReportLength = 199;
-
-// The system's text for an errno value, in the language of the process locale. The one place
-// where the serial layer turns an errno into words for the operator.
-std::string SystemErrorText(int errorNumber);
 
 // The error report of a failed step: "WARNING:  <step> Failed with the following error: \n<text>
 // \nPort: <port>\n", cut after kMaxErrorReportLength characters. `systemText` is UTF-8.

@@ -26,8 +26,10 @@ int OpenTerminalExclusively(const std::string& path, bool takeExclusive) {
         return -1;
     }
     if (!isatty(fd)) {
+        // A serial node without its UART answers EIO; anything else is no terminal at all.
+        const int error = errno == EIO ? EIO : ENOTTY;
         CloseKeepingErrno(fd);
-        errno = ENOTTY;
+        errno = error;
         return -1;
     }
     // The kernel's exclusive mode does not stop a privileged opener, so a port held that way by

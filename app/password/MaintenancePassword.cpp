@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "catalogue/AtomicFile.h"
+#include "resources/Blanks.h"
 
 namespace velmora {
 namespace {
@@ -19,26 +20,6 @@ constexpr char kYescryptPrefix[] = "$y$";
 constexpr std::string_view kYescrypt = kYescryptPrefix;
 constexpr std::string_view kSha512 = "$6$";
 constexpr mode_t kConfigMode = 0644;
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // Where the key is, and where a missing key would go, in one pass over the file's lines.
 struct KeyPlace {
@@ -61,13 +42,13 @@ KeyPlace FindKey(std::string_view text) {
         if (end > begin && text[end - 1] == '\r') {
             --end;
         }
-        const std::string_view line = Trimmed(text.substr(begin, end - begin));
+        const std::string_view line = TrimBlanks(text.substr(begin, end - begin));
         if (line.starts_with('[') && line.find(']') != std::string_view::npos) {
             if (inSection) {
                 firstSectionDone = true;
             }
-            const std::string_view name = Trimmed(line.substr(1, line.find(']') - 1));
-            inSection = SameIgnoringCase(name, kSection);
+            const std::string_view name = TrimBlanks(line.substr(1, line.find(']') - 1));
+            inSection = EqualsIgnoringCase(name, kSection);
             if (inSection && !firstSectionDone) {
                 place.sectionEnd = next;
             }
@@ -78,9 +59,9 @@ KeyPlace FindKey(std::string_view text) {
             const std::size_t equals = line.find('=');
             if (!line.starts_with('#') && !line.starts_with(';') &&
                 equals != std::string_view::npos &&
-                SameIgnoringCase(Trimmed(line.substr(0, equals)), kKey)) {
+                EqualsIgnoringCase(TrimBlanks(line.substr(0, equals)), kKey)) {
                 place.keyLine = std::make_pair(begin, end);
-                place.value = Trimmed(line.substr(equals + 1));
+                place.value = TrimBlanks(line.substr(equals + 1));
                 return place;
             }
         }

@@ -14,6 +14,7 @@
 
 #include "app/password/MaintenancePassword.h"
 #include "resources/StringIds.h"
+#include "resources/SystemErrorText.h"
 
 namespace velmora {
 namespace {
@@ -175,6 +176,56 @@ bool IsControl(char c) {
     return byte < 0x20 || byte == 0x7f;
 }
 
+// Whether `text` is well-formed UTF-8: no stray or missing continuation byte, no overlong form,
+// no surrogate half and nothing beyond U+10FFFF. The dialog hands over UTF-8 only, so a word in
+// another encoding (a terminal set to GBK) could never match there.
+bool IsUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        unsigned char low = 0x80;   // the range of the byte after the lead, which rules out the
+        unsigned char high = 0xbf;  // overlong forms, the surrogates and what lies above U+10FFFF
+        if (lead < 0x80) {
+            length = 1;
+        } else if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto byte = static_cast<unsigned char>(text[i + k]);
+            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xbf)) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+// The C1 control characters U+0080 to U+009F, in UTF-8 "\xc2\x80" to "\xc2\x9f".
+bool HoldsC1Control(std::string_view text) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const auto next = static_cast<unsigned char>(text[i + 1]);
+        if (static_cast<unsigned char>(text[i]) == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The UTF-8 forms of the white space that the dialog trims besides the blank and the control
 // characters: U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
 bool IsUnicodeSpace(std::string_view character) {
@@ -201,11 +252,12 @@ bool StartsOrEndsWithSpace(std::string_view word) {
 }
 
 // The dialog compares the trimmed text, so a word with white space at its ends could never be
-// typed there; control characters cannot be typed into it at all.
+// typed there; control characters, C0 and C1, cannot be typed into it at all. `word` is UTF-8.
 bool FitsTheDialog(const Secret& word) {
     const std::string_view text = word.view();
     return !text.empty() && !word.tooLong() && text.size() <= MaintenancePassword::kMaxWordBytes &&
-           std::none_of(text.begin(), text.end(), IsControl) && !StartsOrEndsWithSpace(text);
+           std::none_of(text.begin(), text.end(), IsControl) && !HoldsC1Control(text) &&
+           !StartsOrEndsWithSpace(text);
 }
 
 }  // namespace
@@ -220,7 +272,7 @@ int MaintenancePasswordCommand::Run(int input, int output, int errors) {
         return 1;
     };
     const auto withError = [&](int id, const std::string& subject, int error) {
-        return texts_.Text(id) + subject + (subject.empty() ? "" : ": ") + strerror(error);
+        return texts_.Text(id) + subject + (subject.empty() ? "" : ": ") + SystemErrorText(error);
     };
 
     Secret word;
@@ -260,6 +312,9 @@ int MaintenancePasswordCommand::Run(int input, int output, int errors) {
     repeated.DropTrailingCarriageReturn();
     if (word.view().empty()) {
         return fail(texts_.Text(str::kNoPasswordGiven));
+    }
+    if (!word.tooLong() && !IsUtf8(word.view())) {
+        return fail(texts_.Text(str::kPasswordNotUtf8));
     }
     if (!FitsTheDialog(word)) {
         return fail(texts_.Text(str::kUnfitPassword));

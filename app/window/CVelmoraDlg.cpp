@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedLayout>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "catalogue/CatalogueKeys.h"
 #include "geometry/AngleText.h"
 #include "pages/About.h"
 #include "pages/CAboutDlg.h"
@@ -48,7 +50,6 @@ constexpr int kStatusBarMinimumHeight = 28;
 constexpr int kTabTexts[] = {str::kStatusTab,   str::kSearchTab,   str::kManualTab,
                              str::kSettingsTab, str::kAlarmLogTab, str::kAboutTab};
 static_assert(std::size(kTabTexts) == kPageCount);
-constexpr char kPositionKey[] = "satpstn";
 
 // 100 pixels hold the Chinese lock texts; the English ones are wider and must not be cut, or the
 // operator cannot read whether the antenna is locked.
@@ -61,6 +62,30 @@ int LockPaneWidth(const QLabel& pane) {
     }
     return width;
 }
+
+// Holds a pane's label outside any layout. A label asks for a new layout with every new text, and
+// inside the status bar's layout that would lay out the whole window again several times a second
+// while reports come; here the label just takes the holder's place.
+class PaneHolder : public QWidget {
+public:
+    PaneHolder(QLabel* label, QWidget* parent) : QWidget(parent), label_(label) {
+        label_->setParent(this);
+        setSizePolicy(label_->sizePolicy());
+        setMinimumWidth(label_->minimumWidth());
+        setMaximumWidth(label_->maximumWidth());
+    }
+    QSize sizeHint() const override { return label_->sizeHint(); }
+    QSize minimumSizeHint() const override { return label_->minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        label_->setGeometry(rect());
+    }
+
+private:
+    QLabel* label_;
+};
 
 QLabel* MakePane(Pane pane, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -128,6 +153,7 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent,
     pages_->setCurrentIndex(0);
     connect(tabControl_.get(), &QTabBar::currentChanged, this, &CVelmoraDlg::OnTabSelChange);
 
+    connect(statusPage_.get(), &Tabpage1::PortsLeftOut, this, &CVelmoraDlg::LogPortsLeftOut);
     FillPortList();
     linkKeeper_ = std::make_unique<LinkKeeper>(
         serial_, serialOwner_,
@@ -148,8 +174,8 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent,
     eventPane_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     eventPane_->setMinimumWidth(1);
     eventPane_->setAccessibleDescription(LoadedText(str::kLastEventName));
-    statusBar_->addWidget(lockPane_);
-    statusBar_->addWidget(eventPane_, 1);
+    statusBar_->addWidget(new PaneHolder(lockPane_, statusBar_.get()));
+    statusBar_->addWidget(new PaneHolder(eventPane_, statusBar_.get()), 1);
 
     auto* content = new QVBoxLayout;
     content->setContentsMargins(10, 10, 10, 4);
@@ -451,6 +477,12 @@ bool CVelmoraDlg::IsWaitingForLostPort() const {
 void CVelmoraDlg::LinkChanged(bool open, int logTextId, Rgb colour) {
     statusPage_->ShowPortOpen(open);
     receiver_.AddLogLine(LocalTimeStamp() + StringTable::Loaded().Text(logTextId), colour);
+}
+
+void CVelmoraDlg::LogPortsLeftOut(const QStringList& lines) {
+    for (const QString& line : lines) {
+        receiver_.AddLogLine(LocalTimeStamp() + line.toStdString(), kRed);
+    }
 }
 
 void CVelmoraDlg::ShowPaneText(Pane pane, const QString& text, Rgb colour) {

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -143,6 +144,8 @@ private:
     // The link was closed or reopened without the buttons: the Status page shows it, and the alarm
     // log gets string `logTextId` after a time stamp.
     void LinkChanged(bool open, int logTextId, Rgb colour);
+    // The Status page's probe left present devices out: each line in red after a time stamp.
+    void LogPortsLeftOut(const QStringList& lines);
     // The satellites of the catalogue that have an orbital position, for the sky plot.
     std::vector<SkySatellite> CatalogueSatellites();
     // The antenna view shows the satellites of the catalogue as it is now.

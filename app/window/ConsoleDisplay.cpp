@@ -20,7 +20,12 @@ constexpr std::size_t kFieldCount = static_cast<std::size_t>(AntennaField::Compa
 
 }  // namespace
 
-ConsoleDisplay::ConsoleDisplay(ConsoleWidgets& widgets) : widgets_(widgets) {}
+ConsoleDisplay::ConsoleDisplay(ConsoleWidgets& widgets) : widgets_(widgets) {
+    lockHold_.setSingleShot(true);
+    // A coarse timer may fire early, before the hold is over.
+    lockHold_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&lockHold_, &QTimer::timeout, [this] { ShowWaitingLock(); });
+}
 
 QWidget* ConsoleDisplay::Control(PageIndex page, int controlId) {
     QPointer<QWidget>& cached = controls_[{page, controlId}];
@@ -50,7 +55,6 @@ void ConsoleDisplay::OnReports(std::span<const Report> reports) {
 void ConsoleDisplay::Show(std::span<const Report> reports) {
     std::array<const Report*, kFieldCount> fields{};
     const Report* signalBar = nullptr;
-    const Report* lockPane = nullptr;
     const Report* eventPane = nullptr;
     const Report* compass = nullptr;
     bool logged = false;
@@ -64,7 +68,11 @@ void ConsoleDisplay::Show(std::span<const Report> reports) {
                 signalBar = &report;
                 break;
             case Report::Kind::PaneText:
-                (report.pane == Pane::Lock ? lockPane : eventPane) = &report;
+                if (report.pane == Pane::Lock) {
+                    waitingLock_.push_back({report.text, report.colour});
+                } else {
+                    eventPane = &report;
+                }
                 break;
             case Report::Kind::LogLine:
                 log.AddColoredString(QString::fromStdString(report.text),
@@ -88,11 +96,11 @@ void ConsoleDisplay::Show(std::span<const Report> reports) {
         // A progress bar ignores values outside its range; the bar shows them as empty or full.
         bar.setValue(std::clamp(signalBar->value, bar.minimum(), bar.maximum()));
     }
-    for (const Report* pane : {lockPane, eventPane}) {
-        if (pane != nullptr) {
-            widgets_.ShowPaneText(pane->pane, QString::fromStdString(pane->text), pane->colour);
-        }
+    if (eventPane != nullptr) {
+        widgets_.ShowPaneText(Pane::Event, QString::fromStdString(eventPane->text),
+                              eventPane->colour);
     }
+    ShowWaitingLock();
     if (logged) {
         log.SelectRow(log.Count() - 1);
     }
@@ -107,12 +115,46 @@ void ConsoleDisplay::Show(std::span<const Report> reports) {
     }
 }
 
+void ConsoleDisplay::ShowWaitingLock() {
+    if (waitingLock_.empty() || lockHold_.isActive()) {
+        return;
+    }
+    if (shownLock_ && sinceLockShown_.isValid() && sinceLockShown_.elapsed() < kLockHoldMs) {
+        lockHold_.start(kLockHoldMs - static_cast<int>(sinceLockShown_.elapsed()));
+        return;
+    }
+    // The changes in order, without repeats and without what the pane shows already.
+    std::vector<LockText> changes;
+    for (LockText& text : waitingLock_) {
+        const std::optional<LockText>& before =
+            changes.empty() ? shownLock_ : std::optional<LockText>(changes.back());
+        if (before != text) {
+            changes.push_back(std::move(text));
+        }
+    }
+    waitingLock_.clear();
+    if (changes.empty()) {
+        return;
+    }
+    const LockText& next = changes.front();
+    widgets_.ShowPaneText(Pane::Lock, QString::fromStdString(next.text), next.colour);
+    shownLock_ = next;
+    sinceLockShown_.start();
+    if (changes.back() != next) {
+        waitingLock_.push_back(std::move(changes.back()));
+        lockHold_.start(kLockHoldMs);
+    }
+}
+
 void ConsoleDisplay::ShowField(AntennaField field, const std::string& text) {
     const QString shown = QString::fromStdString(text);
     for (const FieldControl& control : ControlsOfField(field)) {
         auto* edit = qobject_cast<QLineEdit*>(Control(control.page, control.controlId));
         // Setting an unchanged text would still lay it out again.
         if (edit != nullptr && edit->text() != shown) {
+            // The field draws its whole rectangle, so a new text repaints only the field, not the
+            // group box and the labels around it.
+            edit->setAttribute(Qt::WA_OpaquePaintEvent);
             edit->setText(shown);
         }
     }

@@ -22,10 +22,14 @@ namespace velmora {
 // before decoding goes on: the thread that decoded it waits until the box has been closed.
 class ConsoleReceiver : public QObject {
 public:
-    // The longest a report waits before the listeners are told. Short enough that the latest value
-    // is on screen well within a tenth of a second, long enough that the texts change no faster
-    // than a person reads them.
-    static constexpr int kDeliveryPeriodMs = 40;
+    // The latest value of every report is on screen within this time of its block.
+    static constexpr int kLatestShownWithinMs = 100;
+    // The longest a report waits before the listeners are told. Every delivery costs the GUI
+    // thread a wake-up, text layouts and a repaint of what changed, so the period is as long as
+    // the bound above allows with the timer's slack (a coarse timer fires up to 5 % late) and the
+    // drawing: texts then change at most 12.5 times a second, which a person still reads as live.
+    static constexpr int kDeliveryPeriodMs = 80;
+    static_assert(kDeliveryPeriodMs + kDeliveryPeriodMs / 20 + 10 <= kLatestShownWithinMs);
 
     explicit ConsoleReceiver(QObject* parent = nullptr);
 

@@ -9,8 +9,8 @@
 #include "capture/RecordingsFolder.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "resources/SystemErrorText.h"
 #include "resources/Version.h"
-#include "serial/ErrorReport.h"
 #include "settings/ConfigFile.h"
 
 namespace velmora {

@@ -12,7 +12,7 @@
 #include "protocol/StatusDecoder.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
-#include "serial/ErrorReport.h"
+#include "resources/SystemErrorText.h"
 
 namespace velmora {
 namespace {

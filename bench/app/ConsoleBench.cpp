@@ -1,34 +1,47 @@
 // Benchmarks of the console as an operator runs it:
-// - the link at line rate (BM_LinkAtLineRate): the console's CPU while mixed reports arrive back to
-//   back at 115200 baud (the fastest product), beside `cat` reading the same stream, and the idle
-//   ticks with the port open; again with the antenna view open;
+// - the link at line rate (BM_LinkAtLineRate): the console's CPU, measured from outside as `top`
+//   does, while a searching antenna's reports arrive back to back at 115200 baud, beside CuteCom
+//   (a Qt serial terminal) showing the same stream and `cat` reading it, all three in the same run;
+//   on Qt's offscreen platform and on X11 (Xvfb), without and with the accessibility bridge of a
+//   screen reader; then the idle ticks with the port open; again with the antenna view open;
 // - the time to append a line to the alarm log and select it, with 10 and with 1,000,000 lines.
+//
+// The console runs in a child process of this program (`app_bench --console`), which builds the
+// real main window, opens COM1 on a pseudo-terminal and shows what arrives until its input ends.
 
 #include <benchmark/benchmark.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "app/window/CVelmoraDlg.h"
-#include "bench/support/CpuTicks.h"
+#include "bench/app/DesktopSession.h"
+#include "bench/support/BenchProcess.h"
 #include "pages/CColorListBox.h"
 #include "pages/MessageBoxes.h"
 #include "pages/PageSupport.h"
@@ -40,74 +53,115 @@
 #include "tests/support/FakeAntennaPort.h"
 #include "tests/support/ReportFrame.h"
 
+#ifndef VELMORA_MODEM_LINES_SHIM
+#define VELMORA_MODEM_LINES_SHIM ""
+#endif
+
 namespace velmora {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::ReportFrame;
 
-// One cycle of what a searching antenna reports: angles, signal, lock state, working states,
-// link reports that are logged, and an acknowledged command.
-std::vector<std::vector<std::uint8_t>> MixedReports() {
-    return {ReportFrame(19, "  12.5"),
-            ReportFrame(20, "  45.0"),
-            ReportFrame(21, " -3.25"),
-            ReportFrame(22, "  2.50"),
-            ReportFrame(16, " 120.0"),
-            ReportFrame(17, "  38.2"),
-            ReportFrame(18, "  10.0"),
-            ReportFrame(23, std::string(1, '\x03')),
-            ReportFrame(41, std::string("\0\x0c", 2)),
-            ReportFrame(24, std::string(1, '\0')),
-            ReportFrame(26, std::string(1, '\0')),
-            ReportFrame(39, std::string(1, '\x03')),
-            ReportFrame(10, std::string(1, '\0')),
-            ReportFrame(11, "E105.50"),
-            ReportFrame(13, "1000.000"),
-            ReportFrame(29, "   1.5")};
+// ---------------------------------------------------------------------------------------------
+// The stream.
+
+// What the last frames written make the console show.
+struct Shown {
+    std::string azimuth;
+    std::string signal;
+    bool locked = false;
+};
+
+std::string Fixed(const char* format, double value) {
+    char text[16];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
 }
 
-double Seconds(const timeval& time) {
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+std::string WithoutLeadingBlanks(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+// Frame `index` of a searching antenna's reports: every cycle of 16 reports moves the three axes
+// and the signal level, flips the lock state and steps the working state (each a new alarm-log
+// line), with link reports and an acknowledged command that are logged too.
+std::vector<std::uint8_t> SearchFrame(long index, Shown& shown) {
+    const long cycle = index / 16;
+    switch (index % 16) {
+        case 0: {
+            const std::string azimuth =
+                Fixed("%6.1f", 100.0 + static_cast<double>(cycle % 400) * 0.5);
+            shown.azimuth = WithoutLeadingBlanks(azimuth);
+            return ReportFrame(19, azimuth);
+        }
+        case 1:
+            return ReportFrame(20, Fixed("%6.2f", 30.0 + static_cast<double>(cycle % 60) * 0.25));
+        case 2:
+            return ReportFrame(21, Fixed("%6.2f", -10.0 + static_cast<double>(cycle % 80) * 0.25));
+        case 3: {
+            const std::string signal =
+                Fixed("%6.2f", 1.0 + static_cast<double>(cycle % 300) * 0.01);
+            shown.signal = WithoutLeadingBlanks(signal);
+            return ReportFrame(22, signal);
+        }
+        case 4:
+            return ReportFrame(16, " 120.0");
+        case 5:
+            return ReportFrame(17, "  38.2");
+        case 6:
+            return ReportFrame(18, "  10.0");
+        case 7:
+            shown.locked = cycle % 2 == 0;
+            return ReportFrame(23, std::string(1, shown.locked ? '\x03' : '\x01'));
+        case 8:
+            return ReportFrame(41, std::string{'\0', static_cast<char>(11 + cycle % 6)});
+        case 9:
+            return ReportFrame(24, std::string(1, '\0'));
+        case 10:
+            return ReportFrame(26, std::string(1, '\0'));
+        case 11:
+            return ReportFrame(39, std::string(1, '\x03'));
+        case 12:
+            return ReportFrame(10, std::string(1, '\0'));
+        case 13:
+            return ReportFrame(11, "E105.50");
+        case 14:
+            return ReportFrame(13, "1000.000");
+        default:
+            return ReportFrame(29, "   1.5");
+    }
 }
 
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-int SecondsFromEnvironment(const char* name, int fallback) {
-    const char* text = std::getenv(name);
-    return text != nullptr ? std::max(1, std::atoi(text)) : fallback;
-}
-
-// Writes the mixed reports into `antenna` back to back at the full 115200-baud rate for
-// `seconds`, on a thread of its own. Its CPU is not the console's and is counted apart.
+// Writes the search stream to every port at the full 115200-baud rate for `seconds`, on a thread
+// of its own: the same frame to each port at the same moment.
 class LineRateWriter {
 public:
-    LineRateWriter(testing::FakeAntennaPort& antenna, int seconds, std::function<void()> finished) {
-        thread_ = std::thread([this, &antenna, seconds, finished = std::move(finished)] {
-            // 16 bytes of 10 bits (start, 8 data, stop) each at 115200 baud.
-            const auto framePeriod = std::chrono::nanoseconds(1'000'000'000LL * 160 / 115200);
-            const auto reports = MixedReports();
-            const double mine = ThreadCpuSeconds();
-            auto next = std::chrono::steady_clock::now();
-            const auto end = next + std::chrono::seconds(seconds);
-            for (std::size_t i = 0; next < end; ++i) {
-                antenna.Write(reports[i % reports.size()]);
-                ++frames_;
-                next += framePeriod;
-                std::this_thread::sleep_until(next);
-            }
-            cpuSeconds_ = ThreadCpuSeconds() - mine;
-            finished();
-        });
+    LineRateWriter(std::vector<testing::FakeAntennaPort*> ports, int seconds,
+                   std::function<void()> finished) {
+        thread_ =
+            std::thread([this, ports = std::move(ports), seconds, finished = std::move(finished)] {
+                // 16 bytes of 10 bits (start, 8 data, stop) each at 115200 baud.
+                const auto framePeriod = std::chrono::nanoseconds(1'000'000'000LL * 160 / 115200);
+                auto next = std::chrono::steady_clock::now();
+                const auto end = next + std::chrono::seconds(seconds);
+                Shown shown;
+                for (long i = 0; next < end; ++i) {
+                    const std::vector<std::uint8_t> frame = SearchFrame(i, shown);
+                    for (testing::FakeAntennaPort* port : ports) {
+                        port->Write(frame);
+                    }
+                    ++frames_;
+                    next += framePeriod;
+                    std::this_thread::sleep_until(next);
+                }
+                {
+                    std::lock_guard guard(lock_);
+                    shown_ = shown;
+                }
+                finished();
+            });
     }
     ~LineRateWriter() { Join(); }
 
@@ -117,142 +171,430 @@ public:
         }
     }
     long frames() const { return frames_.load(); }
-    // Valid after Join.
-    double cpuSeconds() const { return cpuSeconds_; }
+    Shown shown() const {
+        std::lock_guard guard(lock_);
+        return shown_;
+    }
 
 private:
     std::atomic<long> frames_{0};
-    double cpuSeconds_ = 0;
+    mutable std::mutex lock_;
+    Shown shown_;
     std::thread thread_;
 };
 
-// Runs the GUI thread's event loop, as the console's own does, until `quit` is called from any
-// thread.
+// Runs this process's event loop (which takes the accessibility events) for `duration`.
+void RunEventLoopFor(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs this process's event loop until `start`'s quit is called from any thread.
 void RunEventLoopUntil(const std::function<void(std::function<void()>)>& start) {
     QEventLoop loop;
     start([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
     loop.exec();
 }
 
-// The floor: `cat` reading the same stream from the same kind of device. Returns its CPU seconds.
-double CatCpuSeconds(testing::FakeAntennaPort& antenna, int seconds) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string device = antenna.slaveName();
-    char cat[] = "cat";
-    char* arguments[] = {cat, device.data(), nullptr};
-    pid_t child = -1;
-    const int spawned = posix_spawnp(&child, "cat", &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    // cat's first read may come after the first frames; the device queues them meanwhile.
-    {
-        LineRateWriter writer(antenna, seconds, [] {});
-    }
-    kill(child, SIGTERM);
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child) {
-        return -1;
-    }
-    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+int SecondsFromEnvironment(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr ? std::max(1, std::atoi(text)) : fallback;
 }
 
-// The console's link as an operator sees it, in one run, side by side:
-// - cpu_percent: the whole console process (GUI thread, monitor thread, everything but the fake
-//   antenna's writer) while mixed reports arrive at 720 frames/s for VELMORA_BENCH_SECONDS (60);
-// - cat_cpu_percent: `cat` reading the same stream from a pseudo-terminal for as long, the floor;
-// - idle_ticks: clock ticks of the whole console process with the port open and nothing
-//   arriving, for VELMORA_BENCH_IDLE_SECONDS (10); idle_wakeups counts the monitor thread's.
-// `prepare` may set the window up further (open views) before the port is opened.
-void RunLinkBenchmark(benchmark::State& state, const std::function<void(CVelmoraDlg&)>& prepare) {
-    const int seconds = SecondsFromEnvironment("VELMORA_BENCH_SECONDS", 60);
-    const int idleSeconds = SecondsFromEnvironment("VELMORA_BENCH_IDLE_SECONDS", 10);
+// ---------------------------------------------------------------------------------------------
+// The console in its own process.
 
+constexpr char kConsoleOption[] = "--console";
+
+// The reply to "report": what the console has received and shows, one tab-separated line.
+std::string ConsoleReport(CVelmoraDlg& window) {
+    QWidget* status = window.Page(PageIndex::Status);
+    const auto text = [status](int id) {
+        auto* edit = FindControl<QLineEdit>(status, id);
+        return edit != nullptr ? edit->text().toStdString() : std::string();
+    };
+    std::ostringstream line;
+    line << "report\tbytes=" << window.Link().Counters().bytesRead
+         << "\twakeups=" << window.Link().Counters().wakeUps
+         << "\tlines=" << window.AlarmPage().AlarmLog().Count()
+         << "\tbridge=" << (QAccessible::isActive() ? 1 : 0)
+         << "\tazimuth=" << text(ctl::status::kCurrentAzimuthField)
+         << "\tsignal=" << text(ctl::status::kSignalField)
+         << "\tlock=" << window.PaneLabel(Pane::Lock).text().toStdString();
+    return line.str();
+}
+
+// `app_bench --console`: the main window with COM1 open at 115200 baud, shown until the standard
+// input ends; "report" on it is answered on the standard output. VELMORA_BENCH_VIEW=1 opens the
+// antenna view too.
+int RunConsole(int argc, char** argv) {
+    QApplication application(argc, argv);
     StringTable::Load(Language::Chinese);
-    testing::PortsDirectory ports;
-    testing::FakeAntennaPort antenna(ports, 1);
-    testing::FakeAntennaPort floorPort(ports, 2);
+    SetMessageInterceptor([](const MessageRequest&) { return MessageAnswer::Ok; });
     CVelmoraDlg window;
     window.show();
-    prepare(window);
+    if (qEnvironmentVariable("VELMORA_BENCH_VIEW") == QLatin1String("1")) {
+        window.OpenAntennaView();
+    }
     QWidget* status = window.Page(PageIndex::Status);
     auto* portList = FindControl<QComboBox>(status, ctl::status::kPortList);
     portList->setCurrentIndex(portList->findText(QStringLiteral("COM1")));
     FindControl<QComboBox>(status, ctl::status::kProductList)->setCurrentIndex(1);
     FindControl<QPushButton>(status, str::kOpenPort)->click();
-    if (!window.Link().IsOpen()) {
-        state.SkipWithError("the pseudo-terminal did not open");
+    std::cout << "ready\topen=" << (window.Link().IsOpen() ? 1 : 0) << std::endl;
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    std::string pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char chunk[256];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(chunk, static_cast<std::size_t>(n));
+        for (std::size_t end = pending.find('\n'); end != std::string::npos;
+             end = pending.find('\n')) {
+            if (pending.substr(0, end) == "report") {
+                std::cout << ConsoleReport(window) << std::endl;
+            }
+            pending.erase(0, end + 1);
+        }
+    });
+    const int result = application.exec();
+    window.Link().Close();
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The run of the bench.
+
+// A folder of its own, removed with everything in it.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX");
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The X server every run on X11 shares, started once.
+bench::XServer& SharedXServer() {
+    static bench::XServer server;
+    return server;
+}
+
+std::map<std::string, std::string> ParseReport(const std::string& line) {
+    std::map<std::string, std::string> fields;
+    std::istringstream stream(line);
+    std::string field;
+    while (std::getline(stream, field, '\t')) {
+        const std::size_t equals = field.find('=');
+        if (equals != std::string::npos) {
+            fields[field.substr(0, equals)] = field.substr(equals + 1);
+        }
+    }
+    return fields;
+}
+
+std::map<std::string, std::string> AskConsole(bench::BenchProcess& console) {
+    console.WriteLine("report");
+    const std::optional<std::string> line = console.ReadLine(10s);
+    return line ? ParseReport(*line) : std::map<std::string, std::string>{};
+}
+
+// True when process `pid` holds `device` open.
+bool HoldsOpen(pid_t pid, const std::string& device) {
+    std::error_code error;
+    const std::filesystem::path folder = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (std::filesystem::read_symlink(entry.path(), error) == device) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// CuteCom with a session of its own that names `device` at 115200 8N1, read-only, on `display`;
+// the Open button pressed (Alt+O) as an operator would. Empty when CuteCom is not installed or did
+// not open the device.
+std::unique_ptr<bench::BenchProcess> StartCuteCom(const std::filesystem::path& home,
+                                                  const std::string& device,
+                                                  std::map<std::string, std::string> environment,
+                                                  const std::string& display) {
+    if (!bench::ProgramInstalled("cutecom") || display.empty()) {
+        return nullptr;
+    }
+    // CuteCom 0.51 keeps its sessions in ~/.config/CuteCom/CuteCom5.conf (QSettings): the session
+    // chosen with -s, and per session its connection settings; OpenMode 1 is read-only.
+    std::filesystem::create_directories(home / ".config/CuteCom");
+    std::ofstream settings(home / ".config/CuteCom/CuteCom5.conf");
+    settings << "[CuteCom]\nsession=bench\n\n[sessions]\n"
+             << "1\\BaudRate=115200\n1\\DataBits=8\n1\\Device=" << device << "\n"
+             << "1\\FlowControl=0\n1\\OpenMode=1\n1\\Parity=0\n1\\StopBits=1\n"
+             << "1\\autoReconnect=false\n1\\name=bench\n1\\showCtrlCharacters=false\n"
+             << "1\\showTimestamp=false\nsize=1\n";
+    settings.close();
+    environment["QT_QPA_PLATFORM"] = "xcb";
+    environment["DISPLAY"] = display;
+    environment["LD_PRELOAD"] = VELMORA_MODEM_LINES_SHIM;
+    auto cutecom =
+        std::make_unique<bench::BenchProcess>(std::vector<std::string>{"cutecom", "-s", "bench"},
+                                              bench::EnvironmentWith(environment), false);
+    if (!bench::ProgramInstalled("xdotool")) {
+        return nullptr;
+    }
+    const std::string pid = std::to_string(cutecom->pid());
+    const std::vector<std::string> xdotool = {
+        "xdotool",     "search", "--sync", "--onlyvisible",    "--pid", pid, "--name", "CuteCom",
+        "windowfocus", "--sync", "key",    "--clearmodifiers", "alt+o"};
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!HoldsOpen(cutecom->pid(), device) && std::chrono::steady_clock::now() < deadline) {
+        bench::BenchProcess press(xdotool, bench::EnvironmentWith({{"DISPLAY", display}}), false);
+        for (int i = 0; i < 20 && !HoldsOpen(cutecom->pid(), device); ++i) {
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    if (!HoldsOpen(cutecom->pid(), device)) {
+        return nullptr;
+    }
+    return cutecom;
+}
+
+double Percent(long ticks, double seconds) {
+    return 100.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+}
+
+// `perf record` of process `pid` into VELMORA_BENCH_PERF_DIR/NAME.data while it lives; nothing
+// when the variable is not set.
+std::unique_ptr<bench::BenchProcess> StartProfile(pid_t pid, const std::string& name) {
+    const char* folder = std::getenv("VELMORA_BENCH_PERF_DIR");
+    if (folder == nullptr || !bench::ProgramInstalled("perf")) {
+        return nullptr;
+    }
+    auto perf = std::make_unique<bench::BenchProcess>(
+        std::vector<std::string>{"perf", "record", "-q", "-F", "999", "--call-graph", "dwarf,16384",
+                                 "-p", std::to_string(pid), "-o",
+                                 std::string(folder) + "/" + name + ".data"},
+        bench::EnvironmentWith({}), false);
+    std::this_thread::sleep_for(500ms);
+    return perf;
+}
+
+struct LegOptions {
+    bool x11 = false;
+    bool bridge = false;
+    bool view = false;
+};
+
+std::string LegName(const LegOptions& leg) {
+    return std::string(leg.x11 ? "x11" : "offscreen") + (leg.bridge ? "-bridge" : "") +
+           (leg.view ? "-view" : "");
+}
+
+// One run, side by side on the same stream:
+// - console_cpu_percent: the whole console process (GUI thread, monitor thread, everything) while
+//   the stream arrives at 720 frames/s for VELMORA_BENCH_SECONDS (60), in percent of one core;
+// - cutecom_cpu_percent: CuteCom showing the same stream (on X11 always: it is opened by its Open
+//   button), -1 when it is not installed; cat_cpu_percent: `cat` reading it, the floor;
+// - console_per_cutecom and console_per_cat: the ratios;
+// - idle_ticks: clock ticks of the whole console process with the port open and nothing arriving,
+//   for VELMORA_BENCH_IDLE_SECONDS (10); idle_wakeups counts its monitor thread's;
+// - shown_latest: 1 when the console shows the last azimuth, signal and lock state written;
+//   frames_lost: frames written that the console did not read; log_lines: alarm-log lines;
+// - with the bridge: bridge_active (Qt's accessibility is active in the console), bridge_apps (the
+//   applications registered on the accessibility desktop: the console and CuteCom),
+//   console_events_per_s and cutecom_events_per_s (accessibility events each sent to the screen
+//   reader this process plays).
+void RunLinkBenchmark(benchmark::State& state, const LegOptions& leg) {
+    const int seconds = SecondsFromEnvironment("VELMORA_BENCH_SECONDS", 60);
+    const int idleSeconds = SecondsFromEnvironment("VELMORA_BENCH_IDLE_SECONDS", 10);
+    const std::string display = SharedXServer().Display();
+    if (leg.x11 && display.empty()) {
+        state.SkipWithError("Xvfb did not start");
         return;
     }
-    CColorListBox& log = window.AlarmPage().AlarmLog();
+
+    TemporaryFolder folder;
+    const std::filesystem::path home = folder.path() / "home";
+    const std::filesystem::path runtime = folder.path() / "run";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(runtime);
+    chmod(runtime.c_str(), 0700);
+    testing::PortsDirectory ports;
+    testing::FakeAntennaPort consolePort(ports, 1);
+    testing::FakeAntennaPort cutecomPort(ports, 2);
+    testing::FakeAntennaPort catPort(ports, 3);
+
+    std::unique_ptr<bench::AccessibilitySession> accessibility;
+    std::map<std::string, std::string> desktop = {
+        {"HOME", home.string()},    {"XDG_RUNTIME_DIR", runtime.string()},
+        {"XDG_CONFIG_HOME", ""},    {"DBUS_SESSION_BUS_ADDRESS", ""},
+        {"QT_ACCESSIBILITY", ""},   {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", ""},
+        {"AT_SPI_BUS_ADDRESS", ""},
+    };
+    if (leg.bridge) {
+        accessibility = std::make_unique<bench::AccessibilitySession>(runtime.string());
+        if (!accessibility->Ready()) {
+            state.SkipWithError(accessibility->Failure().c_str());
+            return;
+        }
+        desktop["DBUS_SESSION_BUS_ADDRESS"] = accessibility->SessionBusAddress();
+        desktop["QT_ACCESSIBILITY"] = "1";
+    }
+
+    std::map<std::string, std::string> consoleEnvironment = desktop;
+    consoleEnvironment["QT_QPA_PLATFORM"] = leg.x11 ? "xcb" : "offscreen";
+    consoleEnvironment["DISPLAY"] = leg.x11 ? display : "";
+    consoleEnvironment["VELMORA_BENCH_VIEW"] = leg.view ? "1" : "";
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+        state.SkipWithError("cannot find this program");
+        return;
+    }
+    bench::BenchProcess console({self, kConsoleOption}, bench::EnvironmentWith(consoleEnvironment));
+    const std::optional<std::string> ready = console.ReadLine(30s);
+    if (!ready || ParseReport(*ready)["open"] != "1") {
+        state.SkipWithError("the console did not open COM1");
+        return;
+    }
+    std::unique_ptr<bench::BenchProcess> cutecom =
+        StartCuteCom(home, cutecomPort.slaveName(), desktop, display);
+    bench::BenchProcess cat({"cat", catPort.slaveName()}, bench::EnvironmentWith({}), false);
+    std::vector<testing::FakeAntennaPort*> streamPorts = {&consolePort, &catPort};
+    if (cutecom) {
+        streamPorts.push_back(&cutecomPort);
+    }
+    // Start-up is not measured.
+    RunEventLoopFor(2s);
 
     for (auto _ : state) {
-        const double cpuBefore = ProcessCpuSeconds();
-        const double guiBefore = ThreadCpuSeconds();
-        const std::uint64_t bytesBefore = window.Link().Counters().bytesRead;
+        const std::uint64_t bytesBefore = std::stoull(AskConsole(console)["bytes"]);
+        const long consoleEventsBefore =
+            accessibility ? accessibility->EventsFrom(console.pid()) : 0;
+        const long cutecomEventsBefore =
+            accessibility && cutecom ? accessibility->EventsFrom(cutecom->pid()) : 0;
+        std::unique_ptr<bench::BenchProcess> profile = StartProfile(console.pid(), LegName(leg));
+        const long consoleBefore = console.Ticks();
+        const long cutecomBefore = cutecom ? cutecom->Ticks() : 0;
+        const long catBefore = cat.Ticks();
         const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<LineRateWriter> writer;
         RunEventLoopUntil([&](std::function<void()> quit) {
-            writer = std::make_unique<LineRateWriter>(antenna, seconds, quit);
+            writer = std::make_unique<LineRateWriter>(streamPorts, seconds, quit);
         });
         writer->Join();
-        // Let the last frames through before the clock stops.
-        RunEventLoopUntil([](std::function<void()> quit) {
-            std::thread([quit] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                quit();
-            }).detach();
-        });
+        // The last frames through before the clocks stop.
+        RunEventLoopFor(300ms);
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double consoleCpu = ProcessCpuSeconds() - cpuBefore - writer->cpuSeconds();
+        const long consoleTicks = console.Ticks() - consoleBefore;
+        const long cutecomTicks = cutecom ? cutecom->Ticks() - cutecomBefore : 0;
+        const long catTicks = cat.Ticks() - catBefore;
+        if (profile) {
+            ::kill(profile->pid(), SIGINT);
+            profile->Stop(30s);
+        }
+
+        // What the console shows now must be what was written last.
+        const Shown expected = writer->shown();
+        const std::string lockText =
+            StringTable::Loaded().Text(expected.locked ? str::kLocked : str::kUnlocked);
+        std::map<std::string, std::string> report = AskConsole(console);
+        const bool shownLatest = report["azimuth"] == expected.azimuth &&
+                                 report["signal"] == expected.signal && report["lock"] == lockText;
         const long frames = writer->frames();
-        const std::uint64_t bytes = window.Link().Counters().bytesRead - bytesBefore;
+        const std::uint64_t bytes = std::stoull(report["bytes"]) - bytesBefore;
+        const double consoleEvents =
+            accessibility ? static_cast<double>(accessibility->EventsFrom(console.pid()) -
+                                                consoleEventsBefore)
+                          : 0.0;
+        const double cutecomEvents =
+            accessibility && cutecom
+                ? static_cast<double>(accessibility->EventsFrom(cutecom->pid()) -
+                                      cutecomEventsBefore)
+                : 0.0;
 
-        // Idle with the port open: the GUI thread waits in its event loop, the monitor thread in
-        // its poll; a sleeping helper thread ends the wait.
-        const long ticksBefore = bench::CpuTicks("/proc/self");
-        const std::uint64_t wakeUpsBefore = window.Link().Counters().wakeUps;
-        RunEventLoopUntil([idleSeconds](std::function<void()> quit) {
-            std::thread([quit, idleSeconds] {
-                std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-                quit();
-            }).detach();
-        });
-        const long idleTicks = bench::CpuTicks("/proc/self") - ticksBefore;
-        const std::uint64_t idleWakeUps = window.Link().Counters().wakeUps - wakeUpsBefore;
+        // Idle with the port open: the console's GUI thread waits in its event loop, its monitor
+        // thread in its poll.
+        const long idleBefore = console.Ticks();
+        const long cutecomIdleBefore = cutecom ? cutecom->Ticks() : 0;
+        const std::uint64_t wakeUpsBefore = std::stoull(AskConsole(console)["wakeups"]);
+        RunEventLoopFor(std::chrono::seconds(idleSeconds));
+        const long idleTicks = console.Ticks() - idleBefore;
+        const long cutecomIdleTicks = cutecom ? cutecom->Ticks() - cutecomIdleBefore : -1;
+        // Asking costs ticks itself: only after they were read.
+        const std::map<std::string, std::string> idleReport = AskConsole(console);
+        const std::uint64_t idleWakeUps = std::stoull(idleReport.at("wakeups")) - wakeUpsBefore;
 
-        const double catCpu = CatCpuSeconds(floorPort, seconds);
-
-        state.counters["cpu_percent"] = 100.0 * consoleCpu / wall;
-        state.counters["cat_cpu_percent"] = catCpu < 0 ? -1 : 100.0 * catCpu / seconds;
+        const double consoleCpu = Percent(consoleTicks, wall);
+        const double cutecomCpu = cutecom ? Percent(cutecomTicks, wall) : -1;
+        const double catCpu = Percent(catTicks, wall);
+        state.counters["console_cpu_percent"] = consoleCpu;
+        state.counters["cutecom_cpu_percent"] = cutecomCpu;
+        state.counters["cat_cpu_percent"] = catCpu;
+        state.counters["console_per_cutecom"] = cutecomCpu > 0 ? consoleCpu / cutecomCpu : -1;
+        state.counters["console_per_cat"] = catCpu > 0 ? consoleCpu / catCpu : -1;
         state.counters["idle_ticks"] = static_cast<double>(idleTicks);
         state.counters["idle_wakeups"] = static_cast<double>(idleWakeUps);
-        // The part spent on the GUI thread (validation, decoding, drawing); the rest is mostly the
-        // monitor thread.
-        state.counters["gui_cpu_percent"] = 100.0 * (ThreadCpuSeconds() - guiBefore) / wall;
-        state.counters["frames_per_s"] = static_cast<double>(frames) / wall;
+        state.counters["cutecom_idle_ticks"] = static_cast<double>(cutecomIdleTicks);
+        state.counters["frames_per_s"] = static_cast<double>(frames) / seconds;
         state.counters["frames_lost"] =
             static_cast<double>(frames) - static_cast<double>(bytes) / kStatusFrameSize;
-        state.counters["log_lines"] = log.Count();
+        state.counters["log_lines"] = std::stod(report["lines"]);
+        state.counters["shown_latest"] = shownLatest ? 1 : 0;
+        if (accessibility) {
+            const std::map<pid_t, std::string> applications = accessibility->Applications();
+            state.counters["bridge_active"] = std::stod(report["bridge"]);
+            state.counters["bridge_apps"] =
+                static_cast<double>(applications.count(console.pid()) +
+                                    (cutecom ? applications.count(cutecom->pid()) : 0));
+            state.counters["console_events_per_s"] = consoleEvents / wall;
+            state.counters["cutecom_events_per_s"] = cutecomEvents / wall;
+        }
     }
-    window.Link().Close();
+    if (cutecom) {
+        cutecom->Stop();
+    }
+    console.Stop(10s);
+    cat.Stop();
 }
 
 void BM_LinkAtLineRate(benchmark::State& state) {
-    RunLinkBenchmark(state, [](CVelmoraDlg&) {});
+    RunLinkBenchmark(state, {state.range(0) != 0, state.range(1) != 0, false});
 }
-BENCHMARK(BM_LinkAtLineRate)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LinkAtLineRate)
+    ->ArgNames({"x11", "bridge"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
-// The same with the antenna view open: it repaints at most once a display frame.
+// The same with the antenna view open.
 void BM_LinkAtLineRateWithAntennaView(benchmark::State& state) {
-    RunLinkBenchmark(state, [](CVelmoraDlg& window) { window.OpenAntennaView(); });
+    RunLinkBenchmark(state, {state.range(0) != 0, false, true});
 }
-BENCHMARK(BM_LinkAtLineRateWithAntennaView)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LinkAtLineRateWithAntennaView)
+    ->ArgNames({"x11"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 void BM_AlarmLogAppendAndSelect(benchmark::State& state) {
     CColorListBox list;
@@ -285,9 +627,13 @@ BENCHMARK(BM_AlarmLogAppendAndSelect)
 }  // namespace velmora
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    if (argc > 1 && std::string(argv[1]) == velmora::kConsoleOption) {
+        return velmora::RunConsole(argc, argv);
+    }
+    // This process only writes the stream and measures; the console runs in a child.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    velmora::StringTable::Load(velmora::Language::Chinese);
     velmora::SetMessageInterceptor(
         [](const velmora::MessageRequest&) { return velmora::MessageAnswer::Ok; });
     benchmark::Initialize(&argc, argv);

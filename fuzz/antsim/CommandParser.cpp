@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "fuzz/support/FuzzCheck.h"
+#include "protocol/Checksum.h"
 #include "protocol/CommandFrame.h"
 #include "tools/antsim/CommandParser.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/Checksum.h"
 #include "protocol/CommandFrame.h"
 #include "tests/support/WorkedSearch.h"
 #include "tools/antsim/CommandLog.h"

@@ -5,11 +5,15 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <filesystem>
+#include <fstream>
+
 #include "pages/CColorListBox.h"
 #include "pages/Tabpage5.h"
 #include "protocol/CommandFrame.h"
 #include "resources/ControlIds.h"
 #include "resources/StringIds.h"
+#include "serial/TerminalDevice.h"
 #include "tests/app/ConsoleFixture.h"
 
 namespace velmora::testing {
@@ -137,6 +141,52 @@ TEST_F(LinkKeeperTest, ThePortListIsProbedAgainEachTimeItOpensKeepingTheChoice) 
     list->hidePopup();
     EXPECT_EQ(items(), (QStringList{"COM5"}));
     EXPECT_EQ(list->currentText(), "COM5");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(LinkKeeperTest, PresentPortsLeftOutAreLoggedOnceWithTheirReason) {
+    // COM5 is held by another program, COM6 is no serial device; COM8 is a link to nothing.
+    FakeAntennaPort com5(ports, 5);
+    int holder = OpenTerminalExclusively(com5.slaveName(), true);
+    ASSERT_GE(holder, 0);
+    { std::ofstream plainFile(ports.path() / "COM6"); }
+    std::filesystem::create_symlink(ports.path() / "nowhere", ports.path() / "COM8");
+    const QString com5Line =
+        QString::fromStdString(" COM5（" + (ports.path() / "COM5").string() +
+                               "）未列入端口列表：另一个程序正在使用该设备；请先关闭那个程序");
+    const auto expectLine = [&](int row, const QString& text) {
+        EXPECT_EQ(Log().Text(row).mid(19), text);
+        EXPECT_EQ(Log().ColorRef(row), kRed.ToColorRef());
+    };
+
+    StartConsole();
+    ASSERT_TRUE(WaitFor([&] { return Log().Count() >= 2; }));
+    expectLine(0, com5Line);
+    expectLine(1, QString::fromStdString(" COM6（" + (ports.path() / "COM6").string() +
+                                         "）未列入端口列表：它不是串口设备"));
+
+    // Probing again while nothing has changed says nothing, nor does the port the console holds.
+    auto* list = Control<QComboBox>(PageIndex::Status, ctl::status::kPortList);
+    const auto probe = [list] {
+        list->showPopup();
+        list->hidePopup();
+    };
+    probe();
+    probe();
+    ASSERT_TRUE(OpenPort("COM1"));
+    probe();
+    // Once the other program lets COM5 go it is listed; taken again, it is told again, and that is
+    // the next line.
+    CloseTerminal(holder);
+    probe();
+    EXPECT_NE(list->findText("COM5"), -1);
+    holder = OpenTerminalExclusively(com5.slaveName(), true);
+    ASSERT_GE(holder, 0);
+    probe();
+    ASSERT_TRUE(WaitFor([&] { return Log().Count() >= 3; }));
+    expectLine(2, com5Line);
+    EXPECT_EQ(Log().Count(), 3);
+    CloseTerminal(holder);
     EXPECT_TRUE(messages.empty());
 }
 

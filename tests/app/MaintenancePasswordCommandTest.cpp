@@ -146,6 +146,7 @@ TEST_F(SetPasswordCommandTest, CtrlCAtThePromptRestoresTheEcho) {
 }
 
 TEST_F(SetPasswordCommandTest, UnfitWordsAreRefused) {
+    const char* const kNotUtf8 = "velmora: The password is not UTF-8 text";
     const struct {
         std::string input;
         const char* message;
@@ -158,6 +159,19 @@ TEST_F(SetPasswordCommandTest, UnfitWordsAreRefused) {
         {RandomWord() + "\tx\n", "velmora: A maintenance password is at most 256 bytes"},
         {RandomWord(257) + "\n", "velmora: A maintenance password is at most 256 bytes"},
         {RandomWord(256) + "\rx\n", "velmora: A maintenance password is at most 256 bytes"},
+        // C1 control characters (U+0080, U+0085, U+009F) cannot be typed in the dialog either.
+        {RandomWord() + "\xc2\x80x\n", "velmora: A maintenance password is at most 256 bytes"},
+        {RandomWord() + "\xc2\x85x\n", "velmora: A maintenance password is at most 256 bytes"},
+        {RandomWord() + "\xc2\x9f\n", "velmora: A maintenance password is at most 256 bytes"},
+        // Bytes that are not UTF-8: the dialog hands over UTF-8 only, so they could never match.
+        {RandomWord() + "\xff\n", kNotUtf8},
+        {"\x80" + RandomWord() + "\n", kNotUtf8},
+        {RandomWord() + "\xe5\xaf\n", kNotUtf8},          // cut short
+        {RandomWord() + "\xe5\xaf\x86\x80\n", kNotUtf8},  // one continuation too many
+        {RandomWord() + "\xc0\xaf\n", kNotUtf8},          // overlong "/"
+        {RandomWord() + "\xed\xa0\x80\n", kNotUtf8},      // a surrogate half
+        {RandomWord() + "\xf4\x90\x80\x80\n", kNotUtf8},  // beyond U+10FFFF
+        {RandomWord() + "\xb5\xc8\n", kNotUtf8},          // GBK, from a terminal set to it
     };
     for (const auto& c : cases) {
         const ProgramResult result =
@@ -167,6 +181,13 @@ TEST_F(SetPasswordCommandTest, UnfitWordsAreRefused) {
         EXPECT_EQ(result.out, "");
         EXPECT_FALSE(std::filesystem::exists(path_));
     }
+
+    // Next to the refused ones: U+00A0 right after the C1 block, and characters of every length.
+    const std::string word = RandomWord() + "\xc2\xa0\xc3\xa9\xe5\xaf\x86\xf0\x9f\x94\x91x";
+    const ProgramResult accepted =
+        Run({"--set-maintenance-password", "--config", path_}, word + "\n");
+    EXPECT_EQ(accepted.exitCode(), 0) << accepted.err;
+    EXPECT_EQ(Verify(word), MaintenancePassword::Verdict::Accepted);
 }
 
 TEST_F(SetPasswordCommandTest, AFileThatCannotBeWrittenIsReportedAndLeftAlone) {

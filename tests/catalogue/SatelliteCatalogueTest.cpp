@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -505,6 +506,81 @@ TEST_F(SatelliteCatalogueTest, FileThatCannotBeReadIsNotReplaced) {
     EXPECT_EQ(catalogue_.DeleteSatellite("A"), EISDIR);
     EXPECT_TRUE(std::filesystem::is_directory(path_));
     EXPECT_TRUE(std::filesystem::is_empty(path_));
+}
+
+// The editor's four changes on a file with keys the console does not know and a satellite without
+// vpol (B), each as the file shows it afterwards.
+TEST_F(SatelliteCatalogueTest, TheEditorsChangesAsTheFileShowsThem) {
+    const std::string file =
+        "[A]\r\nsatpstn=E105.50\r\nhpol=1000.000\r\nvpol=1000.000\r\nlpol=1100.000\r\n"
+        "[B]\r\nsatpstn=W030.00\r\nhpol=0950.000\r\nnote=x\r\n";
+    const SatelliteParameters values{"E116.00", "1100.000", "1200.000"};
+    const struct {
+        const char* label;
+        std::function<ChangeResult(SatelliteCatalogue&)> change;
+        std::size_t changedSteps;
+        std::string expected;
+    } cases[] = {
+        {"appendNew", [&](SatelliteCatalogue& c) { return c.AppendSatellite("C", values); }, 5,
+         file + "[C]\r\nsatpstn=E116.00\r\nhpol=1100.000\r\nvpol=1200.000\r\n"
+                "lpol=1000.000\r\nrpol=1000.000\r\n"},
+        // In its place, its circular frequencies reset; names match without regard to case.
+        {"appendExisting", [&](SatelliteCatalogue& c) { return c.AppendSatellite("a", values); }, 5,
+         "[A]\r\nsatpstn=E116.00\r\nhpol=1100.000\r\nvpol=1200.000\r\nlpol=1000.000\r\n"
+         "rpol=1000.000\r\n[B]\r\nsatpstn=W030.00\r\nhpol=0950.000\r\nnote=x\r\n"},
+        // Only the keys B has: no vpol is added, the unknown key stays.
+        {"modify", [&](SatelliteCatalogue& c) { return c.ModifySatellite("B", values); }, 2,
+         "[A]\r\nsatpstn=E105.50\r\nhpol=1000.000\r\nvpol=1000.000\r\nlpol=1100.000\r\n"
+         "[B]\r\nsatpstn=E116.00\r\nhpol=1100.000\r\nnote=x\r\n"},
+        {"renameToItsOwnName",
+         [&](SatelliteCatalogue& c) { return c.RenameSatellite("A", "A", values); }, 4,
+         "[B]\r\nsatpstn=W030.00\r\nhpol=0950.000\r\nnote=x\r\n"
+         "[A]\r\nsatpstn=E116.00\r\nhpol=1100.000\r\nvpol=1200.000\r\n"},
+        // Onto B: B keeps its place and its unknown key.
+        {"renameOntoAnother",
+         [&](SatelliteCatalogue& c) { return c.RenameSatellite("A", "B", values); }, 4,
+         "[B]\r\nsatpstn=E116.00\r\nhpol=1100.000\r\nnote=x\r\nvpol=1200.000\r\n"},
+        {"remove", [&](SatelliteCatalogue& c) { return c.RemoveSatellite("A"); }, 1,
+         "[B]\r\nsatpstn=W030.00\r\nhpol=0950.000\r\nnote=x\r\n"},
+        // Not there (another program removed it): nothing to do, and nothing claimed.
+        {"removeMissing", [&](SatelliteCatalogue& c) { return c.RemoveSatellite("X"); }, 0, file},
+        {"modifyMissing", [&](SatelliteCatalogue& c) { return c.ModifySatellite("X", values); }, 0,
+         file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Bound(file);
+        const ChangeResult result = c.change(catalogue_);
+        EXPECT_EQ(result.error, 0);
+        EXPECT_EQ(result.changedSteps, c.changedSteps);
+        EXPECT_EQ(ReadBytes(path_), c.expected);
+    }
+}
+
+// U+FFFD in a listed name stands for bytes of the file that are not GBK; in a typed name it is a
+// character that GBK cannot store. Either way nothing is written.
+TEST_F(SatelliteCatalogueTest, AReplacementCharacterIsRefusedForWhatItIs) {
+    const std::string file = "[\xFFX]\r\nsatpstn=E105.50\r\n[B]\r\nsatpstn=W001.00\r\n";
+    Bound(file);
+    const std::string listed = List()[0];
+    const std::string typed = "B\xEF\xBF\xBD";
+    const SatelliteParameters values{"E116.00", "1100.000", "1200.000"};
+    EXPECT_EQ(catalogue_.AppendSatellite(typed, values).error, kRefusedNotGbk);
+    EXPECT_EQ(catalogue_.AppendSatellite(listed, values).error, kRefusedNotGbk);
+    EXPECT_EQ(catalogue_.RenameSatellite("B", typed, values).error, kRefusedNotGbk);
+    EXPECT_EQ(catalogue_.RenameSatellite(listed, "C", values).error, kRefusedUndecodableName);
+    EXPECT_EQ(catalogue_.RenameSatellite(listed, typed, values).error, kRefusedUndecodableName);
+    EXPECT_EQ(catalogue_.ModifySatellite(listed, values).error, kRefusedUndecodableName);
+    EXPECT_EQ(catalogue_.RemoveSatellite(listed).error, kRefusedUndecodableName);
+    EXPECT_EQ(ReadBytes(path_), file);
+}
+
+TEST(CatalogueKeys, BeaconFrequencyKeyOfEachPolarization) {
+    EXPECT_STREQ(BeaconFrequencyKey(Polarization::Horizontal), "hpol");
+    EXPECT_STREQ(BeaconFrequencyKey(Polarization::Vertical), "vpol");
+    EXPECT_STREQ(BeaconFrequencyKey(Polarization::LeftCircular), "lpol");
+    EXPECT_STREQ(BeaconFrequencyKey(Polarization::RightCircular), "rpol");
+    EXPECT_STREQ(BeaconFrequencyKey(static_cast<Polarization>(kPolarizationCount)), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Runs velmora-decode --port against a pseudo-terminal published as a COM port and checks that it
 // prints the blocks written into it live, stops on request, and says when it cannot open.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +16,7 @@
 
 #include "protocol/StatusFrame.h"
 #include "tests/decode/SpawnDecodeTool.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeAntennaPort.h"
 #include "tests/support/ReportFrame.h"
 
@@ -190,7 +192,13 @@ TEST_F(LiveMonitorTest, PortThatCannotBeOpenedExitsOne) {
     Monitor missing({"--port", "COM9"});
     EXPECT_EQ(missing.Wait(), 1);
     EXPECT_NE(missing.err.find("cannot open COM9"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.err, "velmora-decode: cannot open COM9 (" + (ports.path() / "COM9").string() +
+                               "): the device does not exist\n");
     EXPECT_EQ(missing.out, "");
+    Monitor inChinese({"--port", "COM9", "--lang", "zh"});
+    EXPECT_EQ(inChinese.Wait(), 1);
+    EXPECT_EQ(inChinese.err, "velmora-decode: 无法打开 COM9（" + (ports.path() / "COM9").string() +
+                                 "）：设备不存在\n");
 
     // A port held by another monitor is in use.
     Monitor first({"--port", "COM7"});
@@ -198,6 +206,31 @@ TEST_F(LiveMonitorTest, PortThatCannotBeOpenedExitsOne) {
     Monitor second({"--port", "COM7"});
     EXPECT_EQ(second.Wait(), 1);
     EXPECT_NE(second.err.find("cannot open COM7"), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("another program holds the device"), std::string::npos) << second.err;
+}
+
+// The tests run as root; the operator runs the tool as a user who may lack the device's group.
+TEST_F(LiveMonitorTest, APortThisUserMayNotOpenNamesTheGroupToJoin) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can act as another user";
+    }
+    const group* dialout = getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    const std::string device = antenna.slaveName();
+    ASSERT_EQ(chown(device.c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(chmod(device.c_str(), 0660), 0);
+    ASSERT_EQ(chmod(ports.path().c_str(), 0755), 0);
+    const testing::ProgramResult result =
+        testing::RunProgram("/usr/bin/setpriv",
+                            {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+                             VELMORA_DECODE_PATH, "--port", "COM7", "--lang", "en"},
+                            {"VELMORA_PORTS_DIR=" + ports.path().string(), "LANG=C"}, "");
+    EXPECT_EQ(result.exitCode(), 1);
+    EXPECT_EQ(result.err, "velmora-decode: cannot open COM7 (" + (ports.path() / "COM7").string() +
+                              "): no permission, the device belongs to the group \"dialout\"\n"
+                              "velmora-decode: run sudo usermod -aG dialout $USER, then log out "
+                              "and in again\n");
+    EXPECT_EQ(result.out, "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 
 #include <functional>
 
@@ -130,6 +131,32 @@ TEST_F(ColorListFixture, TheNewestLineIsSelectedAndScrolledIntoView) {
     EXPECT_TRUE(list.viewport()->rect().contains(list.visualRect(list.model()->index(999, 0))));
     EXPECT_EQ(list.indexAt(list.visualRect(list.model()->index(999, 0)).center()).row(), 999);
     EXPECT_GT(list.TopRow(), 900);
+}
+
+// The Alarm log's page is mostly hidden while lines come: the list then sets its scroll range once
+// a delivery, and once it is shown every line must still be reachable.
+TEST_F(ColorListFixture, LinesAddedWhileHiddenAreAllReachableOnceShown) {
+    ASSERT_FALSE(list.isVisible());
+    for (int i = 0; i < 1000; ++i) {
+        list.AddColoredString(QString::number(i), kBlue.ToColorRef());
+        if (i % 100 == 99) {
+            list.SelectRow(list.Count() - 1);
+        }
+    }
+    list.AddColoredString(QStringLiteral("after the last delivery"), kRed.ToColorRef());
+    list.show();
+    const int visible = list.viewport()->height() / list.RowHeight();
+    EXPECT_EQ(list.verticalScrollBar()->maximum(), list.Count() - visible);
+    EXPECT_EQ(list.SelectedRow(), 999);
+    EXPECT_TRUE(list.viewport()->rect().contains(list.visualRect(list.model()->index(999, 0))));
+
+    // Shown, a new line extends the range at once.
+    list.AddColoredString(QStringLiteral("shown"), kRed.ToColorRef());
+    EXPECT_EQ(list.verticalScrollBar()->maximum(), list.Count() - visible);
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    EXPECT_EQ(
+        list.indexAt(list.visualRect(list.model()->index(list.Count() - 1, 0)).center()).row(),
+        list.Count() - 1);
 }
 
 }  // namespace

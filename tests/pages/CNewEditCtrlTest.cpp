@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -79,6 +81,50 @@ TEST_F(NumericFieldTest, KeypadDigitsAndTheKeypadPointAreTyped) {
     QTest::keyClick(field_, Qt::Key_2, Qt::KeypadModifier);
     QTest::keyClick(field_, Qt::Key_Minus, Qt::KeypadModifier);
     EXPECT_EQ(field_->text(), "4.2");
+}
+
+// Key events whose text the line edit would insert although it is not printable: format
+// characters (with or without Ctrl), private use, and surrogates, paired or alone.
+TEST_F(NumericFieldTest, InvisibleCharactersAreDroppedLikeEveryOtherCharacter) {
+    const struct {
+        const char* label;
+        QString text;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {"zero width non-joiner", QString(QChar(0x200C)), Qt::NoModifier},
+        {"left-to-right mark", QString(QChar(0x200E)), Qt::NoModifier},
+        {"soft hyphen", QString(QChar(0x00AD)), Qt::NoModifier},
+        {"format character with Ctrl", QString(QChar(0x200C)), Qt::ControlModifier},
+        {"format character with Ctrl+Shift", QString(QChar(0x200D)),
+         Qt::ControlModifier | Qt::ShiftModifier},
+        {"private use", QString(QChar(0xE000)), Qt::NoModifier},
+        {"surrogate pair", QString::fromUtf16(u"\U0001F600"), Qt::NoModifier},
+        {"lone high surrogate", QString(QChar(0xD83D)), Qt::NoModifier},
+        {"lone low surrogate", QString(QChar(0xDE00)), Qt::NoModifier},
+        {"format character before a digit", QString(QChar(0x200C)) + u'7', Qt::NoModifier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        field_->setText("1");
+        QTest::sendKeyEvent(QTest::Click, field_, Qt::Key_unknown, c.text, c.modifiers);
+        // Only what the filter keeps is typed: the digit of the last case.
+        EXPECT_EQ(field_->text(), c.text.endsWith(u'7') ? "17" : "1");
+    }
+}
+
+TEST_F(NumericFieldTest, CtrlWithAKeypadKeyTypesNothingAndShortcutsStillWork) {
+    field_->setText("12");
+    for (const Qt::Key key : {Qt::Key_Period, Qt::Key_Minus, Qt::Key_Plus, Qt::Key_Asterisk,
+                              Qt::Key_Slash, Qt::Key_5}) {
+        QTest::keyClick(field_, key, Qt::ControlModifier | Qt::KeypadModifier);
+        EXPECT_EQ(field_->text(), "12") << key;
+    }
+    int zoomed = 0;
+    QShortcut zoom(QKeySequence(Qt::CTRL | Qt::Key_Plus), &window_);
+    QObject::connect(&zoom, &QShortcut::activated, [&zoomed] { ++zoomed; });
+    QTest::keyClick(field_, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(zoomed, 1);
+    EXPECT_EQ(field_->text(), "12");
 }
 
 TEST_F(NumericFieldTest, EditingKeysAndShortcutsKeepWorking) {

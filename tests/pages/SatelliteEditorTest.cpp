@@ -1,5 +1,5 @@
-// The satellite editor of the Settings page on catalogues written byte for byte as Windows tools
-// leave them, with the Search page beside it reloading on every change as in the main window.
+// The satellite editor on catalogues written byte for byte as Windows tools leave them, with the
+// Search page beside it reloading on every change as the main window makes it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,8 +24,10 @@
 #include "catalogue/SatelliteCatalogue.h"
 #include "pages/CNewEditCtrl.h"
 #include "pages/PageSupport.h"
+#include "pages/SatelliteEditor.h"
 #include "pages/Tabpage2.h"
-#include "pages/Tabpage4.h"
+#include "resources/ControlIds.h"
+#include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "tests/pages/TestConsoleWindow.h"
 #include "tests/support/FileSizeLimit.h"
@@ -34,6 +36,7 @@
 namespace velmora {
 namespace {
 
+namespace editor = ctl::settings;
 using Names = std::vector<std::string>;
 using testing::MessageRecorder;
 using testing::TemporaryWorkingDirectory;
@@ -71,18 +74,19 @@ protected:
     void SetUp() override { StringTable::Load(Language::Chinese); }
     void TearDown() override { StringTable::Load(Language::English); }
 
-    // Creates the Search and Settings pages over the catalogue as it is now. The port stays
-    // closed: the editor needs none.
+    // Creates the Search page and the editor, in a window of its own, over the catalogue as it
+    // is now. The port stays closed: the editor needs none.
     void CreatePages() {
         changes_ = 0;
         search_ = std::make_unique<Tabpage2>(console_);
-        page_ = std::make_unique<Tabpage4>(console_);
-        console_.onCatalogueChanged = [this] {
+        page_ = std::make_unique<QWidget>();
+        auto* satelliteEditor = new SatelliteEditor(page_.get());
+        QObject::connect(satelliteEditor, &SatelliteEditor::CatalogueChanged, [this] {
             search_->ReloadLists();
             ++changes_;
             // The editor reloads its own list only once the Search page has reloaded.
-            editorItemsWhileSearchReloaded_ = List(1032)->count();
-        };
+            editorItemsWhileSearchReloaded_ = List(editor::kSatelliteList)->count();
+        });
     }
     void CreatePages(const std::string& catalogue) {
         directory_.WriteFile("satinfo.ini", catalogue);
@@ -100,18 +104,18 @@ protected:
     // Types the proposals as the operator does (text set directly, as pasting does).
     void Fill(const char* position, bool east, const char* horizontal, const char* vertical,
               const QString& newName = {}) {
-        List(1424)->setCurrentIndex(east ? 0 : 1);
-        Field(1027)->setText(QString::fromUtf8(position));
-        Field(1028)->setText(QString::fromUtf8(horizontal));
-        Field(1422)->setText(QString::fromUtf8(vertical));
-        Field(1423)->setText(newName);
+        List(editor::kOrbitHemisphere)->setCurrentIndex(east ? 0 : 1);
+        Field(editor::kOrbitField)->setText(QString::fromUtf8(position));
+        Field(editor::kHorizontalFrequencyField)->setText(QString::fromUtf8(horizontal));
+        Field(editor::kVerticalFrequencyField)->setText(QString::fromUtf8(vertical));
+        Field(editor::kNewNameField)->setText(newName);
     }
 
     // What list 1032 holds and which item is selected, and what the fields show.
     Names EditorNames() {
         Names names;
-        for (int i = 0; i < List(1032)->count(); ++i) {
-            names.push_back(List(1032)->itemText(i).toStdString());
+        for (int i = 0; i < List(editor::kSatelliteList)->count(); ++i) {
+            names.push_back(List(editor::kSatelliteList)->itemText(i).toStdString());
         }
         return names;
     }
@@ -129,14 +133,17 @@ protected:
         }
     };
     Shown Showing() {
-        return {List(1032)->currentText(), List(1424)->currentIndex(), Field(1027)->text(),
-                Field(1028)->text(), Field(1422)->text()};
+        return {List(editor::kSatelliteList)->currentText(),
+                List(editor::kOrbitHemisphere)->currentIndex(), Field(editor::kOrbitField)->text(),
+                Field(editor::kHorizontalFrequencyField)->text(),
+                Field(editor::kVerticalFrequencyField)->text()};
     }
 
     // The Search page and SatelliteNames follow the file.
     void ExpectSearchPageLists(const Names& names) {
         EXPECT_EQ(console_.NameList(), names);
-        for (const int id : {1214, 1029}) {
+        for (const int id :
+             {ctl::search::kSourceSatelliteList, ctl::search::kTargetSatelliteList}) {
             auto* list = testing::ExpectControl<QComboBox>(search_.get(), id);
             Names listed;
             for (int i = 0; i < list->count(); ++i) {
@@ -152,7 +159,7 @@ protected:
     MessageRecorder messages_;
     TestConsoleWindow console_;
     std::unique_ptr<Tabpage2> search_;
-    std::unique_ptr<Tabpage4> page_;
+    std::unique_ptr<QWidget> page_;
     int changes_ = 0;
     int editorItemsWhileSearchReloaded_ = -1;
 };
@@ -162,11 +169,12 @@ TEST_F(SatelliteEditorTest, ShowsTheCatalogueAsStoredWithoutAPort) {
     ASSERT_FALSE(console_.Link().IsOpen());
     EXPECT_EQ(EditorNames(), kNames);
     EXPECT_EQ(Showing(), (Shown{"中星6B", 0, "115.50", "1000.000", ""}));
-    EXPECT_TRUE(Field(1423)->text().isEmpty());
-    for (const int id : {1027, 1028, 1422}) {
+    EXPECT_TRUE(Field(editor::kNewNameField)->text().isEmpty());
+    for (const int id : {editor::kOrbitField, editor::kHorizontalFrequencyField,
+                         editor::kVerticalFrequencyField}) {
         EXPECT_NE(qobject_cast<CNewEditCtrl*>(Field(id)), nullptr) << id;
     }
-    EXPECT_EQ(qobject_cast<CNewEditCtrl*>(Field(1423)), nullptr);
+    EXPECT_EQ(qobject_cast<CNewEditCtrl*>(Field(editor::kNewNameField)), nullptr);
 
     // A position without a letter is west; all leading letters go; values are shown as stored.
     const std::vector<Shown> shown = {
@@ -176,7 +184,7 @@ TEST_F(SatelliteEditorTest, ShowsTheCatalogueAsStoredWithoutAPort) {
         {"D", 0, "105.50", "1700.000", "1800.000"},
     };
     for (int i : {2, 1, 3, 0}) {
-        List(1032)->setCurrentIndex(i);
+        List(editor::kSatelliteList)->setCurrentIndex(i);
         EXPECT_EQ(Showing(), shown[static_cast<std::size_t>(i)]) << i;
     }
     EXPECT_TRUE(messages_.messages.empty());
@@ -187,25 +195,29 @@ TEST_F(SatelliteEditorTest, CaptionsAndListsInBothLanguages) {
     for (const Language language : {Language::Chinese, Language::English}) {
         StringTable::Load(language);
         CreatePages(kCatalogue);
-        for (const int id : {1407, 1408, 1409, 1410, 1411, 1412, 1418, 1419, 1420}) {
+        for (const int id :
+             {str::kSatelliteEditor, str::kOriginalSatelliteName, str::kNewSatelliteName,
+              str::kEditorOrbit, str::kHorizontalFrequency, str::kVerticalFrequency,
+              str::kAddSatellite, str::kDeleteSatellite, str::kModifySatellite}) {
             EXPECT_EQ(Caption(Control<QWidget>(id)),
                       QString::fromStdString(StringTable::Text(id, language)))
                 << id;
         }
-        ASSERT_EQ(List(1424)->count(), 2);
-        EXPECT_EQ(List(1424)->itemText(0),
-                  QString::fromStdString(StringTable::Text(3016, language)));
-        EXPECT_EQ(List(1424)->itemText(1),
-                  QString::fromStdString(StringTable::Text(3017, language)));
+        ASSERT_EQ(List(editor::kOrbitHemisphere)->count(), 2);
+        EXPECT_EQ(List(editor::kOrbitHemisphere)->itemText(0),
+                  QString::fromStdString(StringTable::Text(str::kEast, language)));
+        EXPECT_EQ(List(editor::kOrbitHemisphere)->itemText(1),
+                  QString::fromStdString(StringTable::Text(str::kWest, language)));
     }
-    EXPECT_EQ(Control<QGroupBox>(1407)->title(), "Satellite Resoure Editor");
-    EXPECT_EQ(Control<QAbstractButton>(1418)->text(), "Append");
-    EXPECT_EQ(List(1032)->accessibleName(), "Original Satellite name");
-    EXPECT_EQ(Field(1423)->accessibleName(), "New Satellite name");
-    EXPECT_EQ(Field(1027)->accessibleName(), "Orbit");
-    EXPECT_EQ(List(1424)->accessibleName(), "Orbit hemisphere");
-    EXPECT_EQ(Field(1028)->accessibleName(), "Horizontal polarization");
-    EXPECT_EQ(Field(1422)->accessibleName(), "Vertical polarization");
+    EXPECT_EQ(Control<QGroupBox>(str::kSatelliteEditor)->title(), "Satellite Resoure Editor");
+    EXPECT_EQ(Control<QAbstractButton>(str::kAddSatellite)->text(), "Append");
+    EXPECT_EQ(List(editor::kSatelliteList)->accessibleName(), "Original Satellite name");
+    EXPECT_EQ(Field(editor::kNewNameField)->accessibleName(), "New Satellite name");
+    EXPECT_EQ(Field(editor::kOrbitField)->accessibleName(), "Orbit");
+    EXPECT_EQ(List(editor::kOrbitHemisphere)->accessibleName(), "Orbit hemisphere");
+    EXPECT_EQ(Field(editor::kHorizontalFrequencyField)->accessibleName(),
+              "Horizontal polarization");
+    EXPECT_EQ(Field(editor::kVerticalFrequencyField)->accessibleName(), "Vertical polarization");
 }
 
 TEST_F(SatelliteEditorTest, WithoutSatellitesTheListIsEmptyAndTheDefaultsAreShown) {
@@ -216,7 +228,7 @@ TEST_F(SatelliteEditorTest, WithoutSatellitesTheListIsEmptyAndTheDefaultsAreShow
             directory_.WriteFile("satinfo.ini", *file);
         }
         CreatePages();
-        EXPECT_EQ(List(1032)->count(), 0);
+        EXPECT_EQ(List(editor::kSatelliteList)->count(), 0);
         EXPECT_EQ(Showing(), (Shown{"", 0, "105.50", "1000.000", "1000.000"}));
         EXPECT_EQ(std::filesystem::exists(directory_.path() / "satinfo.ini"), file.has_value());
     }
@@ -246,35 +258,38 @@ TEST_F(SatelliteEditorTest, ProposalsAreCheckedInOrderAndStoredInTheirFixedForm)
         {"pointLast", "12.", false, "1000.", "1000", 0, "012.00", "1000.000", "1000.000"},
         {"pastedNegativeZero", "-0", true, "1000", "1000", 0, "000.00", "1000.000", "1000.000"},
         {"pastedText", "abc", true, "1000", "1000", 0, "000.00", "1000.000", "1000.000"},
-        {"positionAbove180", "180.001", true, "1000", "1000", 3020, "180.001", "1000", "1000"},
-        {"negativePosition", "-1", true, "1000", "1000", 3020, "-1", "1000", "1000"},
-        {"frequencyBelowBeforeRounding", "105.5", true, "949.9995", "1000", 3021, "105.50",
-         "949.9995", "1000"},
-        {"emptyFrequency", "55.5", true, "", "1000", 3021, "055.50", "", "1000"},
-        {"laterRefusalKeepsRewrittenFields", "105.5", true, "1000", "2150.0001", 3021, "105.50",
-         "1000.000", "2150.0001"},
+        {"positionAbove180", "180.001", true, "1000", "1000", str::kInvalidOrbitPosition, "180.001",
+         "1000", "1000"},
+        {"negativePosition", "-1", true, "1000", "1000", str::kInvalidOrbitPosition, "-1", "1000",
+         "1000"},
+        {"frequencyBelowBeforeRounding", "105.5", true, "949.9995", "1000",
+         str::kInvalidBeaconFrequency, "105.50", "949.9995", "1000"},
+        {"emptyFrequency", "55.5", true, "", "1000", str::kInvalidBeaconFrequency, "055.50", "",
+         "1000"},
+        {"laterRefusalKeepsRewrittenFields", "105.5", true, "1000", "2150.0001",
+         str::kInvalidBeaconFrequency, "105.50", "1000.000", "2150.0001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         messages_.messages.clear();
         CreatePages(kCatalogue);
         Fill(c.position, c.east, c.horizontal, c.vertical, "N");
-        Press(1418);
+        Press(str::kAddSatellite);
         if (c.refusal != 0) {
             EXPECT_EQ(messages_.TextIds(), std::vector<int>{c.refusal});
             EXPECT_EQ(File(), kCatalogue);
             EXPECT_EQ(changes_, 0);
-            EXPECT_EQ(Field(1423)->text(), "N");
-            EXPECT_EQ(List(1032)->currentIndex(), 0);
+            EXPECT_EQ(Field(editor::kNewNameField)->text(), "N");
+            EXPECT_EQ(List(editor::kSatelliteList)->currentIndex(), 0);
         } else {
-            EXPECT_EQ(messages_.TextIds(), std::vector<int>{3025});
+            EXPECT_EQ(messages_.TextIds(), std::vector<int>{str::kSatelliteAdded});
             EXPECT_EQ(File(), kCatalogue +
                                   NewSection("N", std::string(c.east ? "E" : "W") + c.shownPosition,
                                              c.shownHorizontal, c.shownVertical));
         }
-        EXPECT_EQ(Field(1027)->text(), c.shownPosition);
-        EXPECT_EQ(Field(1028)->text(), c.shownHorizontal);
-        EXPECT_EQ(Field(1422)->text(), c.shownVertical);
+        EXPECT_EQ(Field(editor::kOrbitField)->text(), c.shownPosition);
+        EXPECT_EQ(Field(editor::kHorizontalFrequencyField)->text(), c.shownHorizontal);
+        EXPECT_EQ(Field(editor::kVerticalFrequencyField)->text(), c.shownVertical);
     }
 }
 
@@ -282,7 +297,7 @@ TEST_F(SatelliteEditorTest, AppendAddsTheSatelliteLastAndTheSearchPageListsItAtO
     CreatePages(kCatalogue);
     ExpectSearchPageLists(kNames);
     Fill("105.5", true, "1000", "2150", "鑫诺");
-    Press(1418);
+    Press(str::kAddSatellite);
 
     EXPECT_EQ(File(), kCatalogue + NewSection(kXinnuo, "E105.50", "1000.000", "2150.000"));
     Names names = kNames;
@@ -291,15 +306,15 @@ TEST_F(SatelliteEditorTest, AppendAddsTheSatelliteLastAndTheSearchPageListsItAtO
     EXPECT_EQ(changes_, 1);
     EXPECT_EQ(editorItemsWhileSearchReloaded_, 4);
     EXPECT_EQ(EditorNames(), names);
-    EXPECT_EQ(List(1032)->currentIndex(), 4);
+    EXPECT_EQ(List(editor::kSatelliteList)->currentIndex(), 4);
     EXPECT_EQ(Showing(), (Shown{"鑫诺", 0, "105.50", "1000.000", "2150.000"}));
-    EXPECT_TRUE(Field(1423)->text().isEmpty());
-    EXPECT_EQ(messages_.TextIds(), std::vector<int>{3025});
+    EXPECT_TRUE(Field(editor::kNewNameField)->text().isEmpty());
+    EXPECT_EQ(messages_.TextIds(), std::vector<int>{str::kSatelliteAdded});
     EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
 
     // Without a name nothing is added.
-    Press(1418);
-    EXPECT_EQ(messages_.TextIds(), (std::vector<int>{3025, 3024}));
+    Press(str::kAddSatellite);
+    EXPECT_EQ(messages_.TextIds(), (std::vector<int>{str::kSatelliteAdded, str::kNewNameMissing}));
     EXPECT_EQ(changes_, 1);
 }
 
@@ -307,7 +322,7 @@ TEST_F(SatelliteEditorTest, AppendUnderAnExistingNameRewritesItInItsPlace) {
     CreatePages(kCatalogue);
     // Names match without regard to case, and the header keeps its bytes.
     Fill("1", false, "2000", "2100", "c");
-    Press(1418);
+    Press(str::kAddSatellite);
     EXPECT_EQ(File(), kComment + kZhongxingSection + kYataiSection +
                           "[C]\r\nsatpstn=W001.00\r\nhpol=2000.000\r\nvpol=2100.000\r\n"
                           "lpol=1000.000\r\nrpol=1000.000\r\n" +
@@ -315,32 +330,32 @@ TEST_F(SatelliteEditorTest, AppendUnderAnExistingNameRewritesItInItsPlace) {
     ExpectSearchPageLists(kNames);
     // The last item is selected: another satellite than the one written.
     EXPECT_EQ(Showing(), (Shown{"D", 0, "105.50", "1700.000", "1800.000"}));
-    EXPECT_EQ(messages_.TextIds(), std::vector<int>{3025});
+    EXPECT_EQ(messages_.TextIds(), std::vector<int>{str::kSatelliteAdded});
 }
 
 TEST_F(SatelliteEditorTest, ModifyInPlaceWritesOnlyTheKeysTheSatelliteHas) {
     CreatePages(kCatalogue);
-    List(1032)->setCurrentIndex(0);
+    List(editor::kSatelliteList)->setCurrentIndex(0);
     Fill("116", true, "1100", "1200");
-    Press(1420);
+    Press(str::kModifySatellite);
     // 中星6B has no vpol and gets none; lpol, rpol and the unknown key stay.
     EXPECT_EQ(File(), kComment + "[" + kZhongxing +
                           "]\r\nsatpstn=E116.00\r\nhpol=1100.000\r\nremark=x y\r\n"
                           "lpol=1100.000\r\nrpol=1200.000\r\n\r\n" +
                           kYataiSection + kCSection + kDSection);
     EXPECT_EQ(Showing(), (Shown{"中星6B", 0, "116.00", "1100.000", ""}));
-    EXPECT_EQ(List(1032)->currentIndex(), 0);
+    EXPECT_EQ(List(editor::kSatelliteList)->currentIndex(), 0);
     EXPECT_EQ(changes_, 1);
-    EXPECT_EQ(messages_.TextIds(), std::vector<int>{3027});
+    EXPECT_EQ(messages_.TextIds(), std::vector<int>{str::kSatelliteModified});
 
-    List(1032)->setCurrentIndex(2);
+    List(editor::kSatelliteList)->setCurrentIndex(2);
     Fill("30", false, "950", "2150");
-    Press(1420);
+    Press(str::kModifySatellite);
     EXPECT_EQ(File().substr(File().find("[C]")),
               "[C]\r\nsatpstn=W030.00\r\nhpol=0950.000\r\nvpol=2150.000\r\nlpol=1500.000\r\n"
               "rpol=1600.000\r\n" +
                   kDSection);
-    EXPECT_EQ(List(1032)->currentIndex(), 2);
+    EXPECT_EQ(List(editor::kSatelliteList)->currentIndex(), 2);
     ExpectSearchPageLists(kNames);
 }
 
@@ -383,37 +398,40 @@ TEST_F(SatelliteEditorTest, RenameMovesTheSatelliteToTheEnd) {
         SCOPED_TRACE(c.label);
         messages_.messages.clear();
         CreatePages(kCatalogue);
-        List(1032)->setCurrentIndex(c.selected);
+        List(editor::kSatelliteList)->setCurrentIndex(c.selected);
         Fill("116", true, "1100", "1200", c.newName);
-        Press(1420);
+        Press(str::kModifySatellite);
         EXPECT_EQ(File(), c.expectedFile);
         EXPECT_EQ(EditorNames(), c.expectedNames);
         ExpectSearchPageLists(c.expectedNames);
-        EXPECT_EQ(List(1032)->currentText(), c.expectedSelection);
-        EXPECT_EQ(List(1032)->currentIndex(), List(1032)->count() - 1);
-        EXPECT_TRUE(Field(1423)->text().isEmpty());
-        EXPECT_EQ(messages_.TextIds(), std::vector<int>{3027});
+        EXPECT_EQ(List(editor::kSatelliteList)->currentText(), c.expectedSelection);
+        EXPECT_EQ(List(editor::kSatelliteList)->currentIndex(),
+                  List(editor::kSatelliteList)->count() - 1);
+        EXPECT_TRUE(Field(editor::kNewNameField)->text().isEmpty());
+        EXPECT_EQ(messages_.TextIds(), std::vector<int>{str::kSatelliteModified});
     }
 }
 
 TEST_F(SatelliteEditorTest, DeleteRemovesTheSelectedSatelliteUntilNoneIsLeft) {
     CreatePages(kCatalogue);
-    List(1032)->setCurrentIndex(1);
-    Press(1419);
+    List(editor::kSatelliteList)->setCurrentIndex(1);
+    Press(str::kDeleteSatellite);
     EXPECT_EQ(File(), kComment + kZhongxingSection + kCSection + kDSection);
     ExpectSearchPageLists({"中星6B", "C", "D"});
     EXPECT_EQ(Showing(), (Shown{"D", 0, "105.50", "1700.000", "1800.000"}));
-    EXPECT_EQ(messages_.TextIds(), std::vector<int>{3026});
+    EXPECT_EQ(messages_.TextIds(), std::vector<int>{str::kSatelliteDeleted});
 
     for (int left = 3; left > 0; --left) {
-        Press(1419);
+        Press(str::kDeleteSatellite);
     }
     EXPECT_EQ(File(), kComment);
-    EXPECT_EQ(List(1032)->count(), 0);
+    EXPECT_EQ(List(editor::kSatelliteList)->count(), 0);
     ExpectSearchPageLists({});
     // Nothing is left to show; the fields keep the values of the last satellite deleted (中星6B).
     EXPECT_EQ(Showing(), (Shown{"", 0, "115.50", "1000.000", ""}));
-    EXPECT_EQ(messages_.TextIds(), (std::vector<int>{3026, 3026, 3026, 3026}));
+    EXPECT_EQ(messages_.TextIds(),
+              (std::vector<int>{str::kSatelliteDeleted, str::kSatelliteDeleted,
+                                str::kSatelliteDeleted, str::kSatelliteDeleted}));
     EXPECT_EQ(changes_, 4);
 }
 
@@ -426,12 +444,14 @@ TEST_F(SatelliteEditorTest, DeleteAndModifyWithAnEmptyListChangeNothing) {
             directory_.WriteFile("satinfo.ini", kComment);
         }
         CreatePages();
-        Press(1419);
+        Press(str::kDeleteSatellite);
         Fill("105.5", true, "1000", "1000");
-        Press(1420);
+        Press(str::kModifySatellite);
         Fill("105.5", true, "1000", "1000", "N");
-        Press(1420);
-        EXPECT_EQ(messages_.TextIds(), (std::vector<int>{5206, 5207, 5207}));
+        Press(str::kModifySatellite);
+        EXPECT_EQ(messages_.TextIds(),
+                  (std::vector<int>{str::kNoSatelliteToDelete, str::kNoSatelliteToModify,
+                                    str::kNoSatelliteToModify}));
         for (const MessageRequest& message : messages_.messages) {
             EXPECT_EQ(message.icon, MessageIcon::Error);
         }
@@ -447,12 +467,12 @@ TEST_F(SatelliteEditorTest, TheFirstAppendCreatesTheCatalogue) {
     CreatePages();
     ExpectSearchPageLists({});
     Fill("105.5", true, "1000", "1000", "中星6B");
-    Press(1418);
+    Press(str::kAddSatellite);
     EXPECT_EQ(File(), NewSection(kZhongxing, "E105.50", "1000.000", "1000.000"));
     ExpectSearchPageLists({"中星6B"});
     EXPECT_EQ(EditorNames(), Names{"中星6B"});
-    EXPECT_EQ(List(1032)->currentIndex(), 0);
-    EXPECT_EQ(messages_.TextIds(), std::vector<int>{3025});
+    EXPECT_EQ(List(editor::kSatelliteList)->currentIndex(), 0);
+    EXPECT_EQ(messages_.TextIds(), std::vector<int>{str::kSatelliteAdded});
 }
 
 // What the operator does with a button, and what the error box must then say.
@@ -473,10 +493,12 @@ protected:
     void ExpectFailure(const FailureCase& c) {
         SCOPED_TRACE(c.label);
         messages_.messages.clear();
-        List(1032)->setCurrentIndex(1);
+        List(editor::kSatelliteList)->setCurrentIndex(1);
         Fill("116", true, "1100", "1200",
              c.action == Action::Append || c.action == Action::Rename ? c.name : QString());
-        Press(c.action == Action::Append ? 1418 : c.action == Action::Delete ? 1419 : 1420);
+        Press(c.action == Action::Append   ? str::kAddSatellite
+              : c.action == Action::Delete ? str::kDeleteSatellite
+                                           : str::kModifySatellite);
         ASSERT_EQ(messages_.messages.size(), 1u);
         const MessageRequest& message = messages_.messages[0];
         EXPECT_EQ(message.textId, c.textId);
@@ -499,10 +521,10 @@ protected:
     // Append, Delete, Modify in place and Rename each fail for `reason`.
     void ExpectEveryChangeToFail(const std::string& reason) {
         for (const FailureCase& c : {
-                 FailureCase{"append", Action::Append, "N", 5200, reason},
-                 FailureCase{"delete", Action::Delete, {}, 5201, reason},
-                 FailureCase{"modify", Action::Modify, {}, 5202, reason},
-                 FailureCase{"rename", Action::Rename, "N", 5203, reason},
+                 FailureCase{"append", Action::Append, "N", str::kAddFailed, reason},
+                 FailureCase{"delete", Action::Delete, {}, str::kDeleteFailed, reason},
+                 FailureCase{"modify", Action::Modify, {}, str::kModifyFailed, reason},
+                 FailureCase{"rename", Action::Rename, "N", str::kRenameFailed, reason},
              }) {
             ExpectFailure(c);
         }
@@ -511,13 +533,21 @@ protected:
 
 TEST_F(SatelliteEditorFailure, NamesThatCannotBeStoredAreRefused) {
     const FailureCase cases[] = {
-        {"bracketsAppended", Action::Append, "A[1]", 5200, "卫星名称中不能含有“[”或“]”"},
-        {"bracketRenamed", Action::Rename, "B]", 5203, "卫星名称中不能含有“[”或“]”"},
-        {"leadingBlank", Action::Append, " A", 5200, "卫星名称的开头和结尾不能是空白"},
-        {"trailingBlank", Action::Rename, "A ", 5203, "卫星名称的开头和结尾不能是空白"},
-        {"outsideGbk", Action::Append, "卫星😀", 5200, "名称中含有文件编码（GBK）无法表示的字符"},
-        {"tooLongInGbk", Action::Append, QString(130, u'中'), 5200, "名称超过 259 字节"},
-        {"tooLong", Action::Rename, QString(260, u'n'), 5203, "名称超过 259 字节"},
+        {"bracketsAppended", Action::Append, "A[1]", str::kAddFailed, "卫星名称中不能含有“[”或“]”"},
+        {"bracketRenamed", Action::Rename, "B]", str::kRenameFailed, "卫星名称中不能含有“[”或“]”"},
+        {"leadingBlank", Action::Append, " A", str::kAddFailed, "卫星名称的开头和结尾不能是空白"},
+        {"trailingBlank", Action::Rename, "A ", str::kRenameFailed,
+         "卫星名称的开头和结尾不能是空白"},
+        {"outsideGbk", Action::Append, "卫星😀", str::kAddFailed,
+         "名称中含有文件编码（GBK）无法表示的字符"},
+        // Typed or pasted, U+FFFD is one more character that GBK has not; it stands for bytes of
+        // the file only in a name read from it.
+        {"replacementCharacterAppended", Action::Append, "卫星\uFFFD", str::kAddFailed,
+         "名称中含有文件编码（GBK）无法表示的字符"},
+        {"replacementCharacterRenamed", Action::Rename, "\uFFFD", str::kRenameFailed,
+         "名称中含有文件编码（GBK）无法表示的字符"},
+        {"tooLongInGbk", Action::Append, QString(130, u'中'), str::kAddFailed, "名称超过 259 字节"},
+        {"tooLong", Action::Rename, QString(260, u'n'), str::kRenameFailed, "名称超过 259 字节"},
     };
     CreatePages(kCatalogue);
     for (const FailureCase& c : cases) {
@@ -534,7 +564,7 @@ TEST_F(SatelliteEditorFailure, AReadOnlyFileStaysAsItWas) {
     ASSERT_EQ(::chmod((directory_.path() / "satinfo.ini").c_str(), 0444), 0);
     const std::string denied = std::strerror(EACCES);
     ExpectEveryChangeToFail(denied);
-    ExpectFailure({"appendExisting", Action::Append, "亚太7号", 5200, denied});
+    ExpectFailure({"appendExisting", Action::Append, "亚太7号", str::kAddFailed, denied});
 }
 
 TEST_F(SatelliteEditorFailure, ADirectoryThatTakesNoNewFileStopsEveryChange) {
@@ -576,9 +606,9 @@ TEST_F(SatelliteEditorTest, SatellitesWhoseNamesCannotBeWrittenBackCanStillBeCha
     ASSERT_EQ(EditorNames(), (Names{"A[1]", longName}));
 
     // In place: the header keeps its bytes.
-    List(1032)->setCurrentIndex(0);
+    List(editor::kSatelliteList)->setCurrentIndex(0);
     Fill("3", true, "1100", "1200");
-    Press(1420);
+    Press(str::kModifySatellite);
     std::string expected =
         "[A[1]]\r\nsatpstn=E003.00\r\nhpol=1100.000\r\nvpol=1200.000\r\nlpol=1100.000\r\n"
         "[" +
@@ -586,35 +616,38 @@ TEST_F(SatelliteEditorTest, SatellitesWhoseNamesCannotBeWrittenBackCanStillBeCha
     EXPECT_EQ(File(), expected);
 
     // Renamed to its own name it would need a new header: refused, and the satellite stays.
-    List(1032)->setCurrentIndex(0);
+    List(editor::kSatelliteList)->setCurrentIndex(0);
     Fill("4", true, "1100", "1200", "A[1]");
-    Press(1420);
+    Press(str::kModifySatellite);
     EXPECT_EQ(File(), expected);
     EXPECT_EQ(EditorNames(), (Names{"A[1]", longName}));
 
     // Renamed to a name that can be stored, and deleted.
-    List(1032)->setCurrentIndex(0);
+    List(editor::kSatelliteList)->setCurrentIndex(0);
     Fill("4", true, "1100", "1200", "A1");
-    Press(1420);
-    List(1032)->setCurrentIndex(0);
-    Press(1419);
+    Press(str::kModifySatellite);
+    List(editor::kSatelliteList)->setCurrentIndex(0);
+    Press(str::kDeleteSatellite);
     EXPECT_EQ(File(), "[A1]\r\nsatpstn=E004.00\r\nhpol=1100.000\r\nvpol=1200.000\r\n");
     ExpectSearchPageLists({"A1"});
-    EXPECT_EQ(messages_.TextIds(), (std::vector<int>{3027, 5203, 3027, 3026}));
+    EXPECT_EQ(messages_.TextIds(),
+              (std::vector<int>{str::kSatelliteModified, str::kRenameFailed,
+                                str::kSatelliteModified, str::kSatelliteDeleted}));
 }
 
 // Bytes that are not GBK are listed as U+FFFD, under which no section can be found again.
 TEST_F(SatelliteEditorTest, ASatelliteWhoseNameIsNotGbkIsLeftAsItIsAndTheOperatorIsToldWhy) {
     const std::string file = kCatalogue + "[\xFFX]\r\nsatpstn=E001.00\r\n";
     CreatePages(file);
-    ASSERT_EQ(List(1032)->itemText(4), "\uFFFDX");
-    List(1032)->setCurrentIndex(4);
-    Press(1419);
+    ASSERT_EQ(List(editor::kSatelliteList)->itemText(4), "\uFFFDX");
+    List(editor::kSatelliteList)->setCurrentIndex(4);
+    Press(str::kDeleteSatellite);
     Fill("2", true, "1000", "1000");
-    Press(1420);
+    Press(str::kModifySatellite);
     Fill("2", true, "1000", "1000", "X2");
-    Press(1420);
-    EXPECT_EQ(messages_.TextIds(), (std::vector<int>{5201, 5202, 5203}));
+    Press(str::kModifySatellite);
+    EXPECT_EQ(messages_.TextIds(),
+              (std::vector<int>{str::kDeleteFailed, str::kModifyFailed, str::kRenameFailed}));
     for (const MessageRequest& message : messages_.messages) {
         EXPECT_TRUE(message.text.contains("无法按 GBK 解读的字节")) << message.text.toStdString();
     }
@@ -629,29 +662,44 @@ TEST_F(SatelliteEditorTest, ChangesThatFindNothingToChangeAreNotClaimed) {
     directory_.WriteFile("satinfo.ini", kComment + kZhongxingSection + kCSection + kDSection +
                                             "[E]\r\nnote=no position or frequency\r\n");
     const std::string withoutYatai = File();
-    List(1032)->setCurrentIndex(1);
-    Press(1419);
-    EXPECT_EQ(messages_.TextIds(), std::vector<int>{5204});
+    List(editor::kSatelliteList)->setCurrentIndex(1);
+    Press(str::kDeleteSatellite);
+    EXPECT_EQ(messages_.TextIds(), std::vector<int>{str::kAlreadyDeleted});
     EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(File(), withoutYatai);
     // The lists now show the file as it is.
     EXPECT_EQ(EditorNames(), (Names{"中星6B", "C", "D", "E"}));
     ExpectSearchPageLists({"中星6B", "C", "D", "E"});
 
-    List(1032)->setCurrentIndex(3);
+    List(editor::kSatelliteList)->setCurrentIndex(3);
     Fill("1", true, "1000", "1000");
-    Press(1420);
-    EXPECT_EQ(messages_.TextIds(), (std::vector<int>{5204, 5205}));
+    Press(str::kModifySatellite);
+    EXPECT_EQ(messages_.TextIds(), (std::vector<int>{str::kAlreadyDeleted, str::kNothingToModify}));
     EXPECT_EQ(messages_.messages[1].icon, MessageIcon::Error);
     EXPECT_EQ(File(), withoutYatai);
+}
+
+// An invisible character typed before the position (a keyboard layout can type one) would make
+// the field read as no number at all, and 000.00 be stored with a success box.
+TEST_F(SatelliteEditorTest, AnInvisibleCharacterTypedIntoThePositionIsNotStored) {
+    CreatePages(kCatalogue);
+    Fill("", true, "1000", "2150", "鑫诺");
+    Field(1027)->setFocus();
+    QTest::sendKeyEvent(QTest::Click, Field(1027), Qt::Key_unknown, QString(QChar(0x200C)),
+                        Qt::NoModifier);
+    QTest::keyClicks(Field(1027), "105.5");
+    EXPECT_EQ(Field(1027)->text(), "105.5");
+    Press(1418);
+    EXPECT_EQ(File(), kCatalogue + NewSection(kXinnuo, "E105.50", "1000.000", "2150.000"));
+    EXPECT_EQ(messages_.TextIds(), std::vector<int>{3025});
 }
 
 TEST_F(SatelliteEditorTest, EnglishFailureMessages) {
     StringTable::Load(Language::English);
     CreatePages(kCatalogue);
-    List(1032)->setCurrentIndex(2);
+    List(editor::kSatelliteList)->setCurrentIndex(2);
     Fill("1", true, "1000", "1000", "C[2]");
-    Press(1420);
+    Press(str::kModifySatellite);
     ASSERT_EQ(messages_.messages.size(), 1u);
     EXPECT_EQ(messages_.messages[0].caption, "error");
     EXPECT_EQ(messages_.messages[0].text,

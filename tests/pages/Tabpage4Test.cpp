@@ -17,6 +17,8 @@
 #include "pages/CNewEditCtrl.h"
 #include "pages/CPasswdDlg.h"
 #include "pages/PageSupport.h"
+#include "resources/ControlIds.h"
+#include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "tests/pages/PageTest.h"
 #include "tests/pages/TestConsoleWindow.h"
@@ -45,10 +47,10 @@ Bytes LocationFrame(const std::string& payload) {
 class SettingsPageTest : public testing::PageTest<Tabpage4, kComNumber> {
 protected:
     void SetLocation(const char* longitude, int east, const char* latitude, int north) {
-        Control<QLineEdit>(1147)->setText(QString::fromUtf8(longitude));
-        Control<QComboBox>(1019)->setCurrentIndex(east);
-        Control<QLineEdit>(1026)->setText(QString::fromUtf8(latitude));
-        Control<QComboBox>(1020)->setCurrentIndex(north);
+        Control<QLineEdit>(ctl::settings::kLongitudeField)->setText(QString::fromUtf8(longitude));
+        Control<QComboBox>(ctl::settings::kLongitudeHemisphere)->setCurrentIndex(east);
+        Control<QLineEdit>(ctl::settings::kLatitudeField)->setText(QString::fromUtf8(latitude));
+        Control<QComboBox>(ctl::settings::kLatitudeHemisphere)->setCurrentIndex(north);
     }
 };
 
@@ -72,26 +74,38 @@ TEST_F(SettingsPageTest, StartsEastAndNorthWithEmptyFieldsInBothLanguages) {
     for (const auto& c : cases) {
         StringTable::Load(c.language);
         CreatePage(false);
-        EXPECT_EQ(Items(*Control<QComboBox>(1019)), c.longitudes);
-        EXPECT_EQ(Items(*Control<QComboBox>(1020)), c.latitudes);
-        EXPECT_EQ(Control<QComboBox>(1019)->currentIndex(), 0);
-        EXPECT_EQ(Control<QComboBox>(1020)->currentIndex(), 0);
-        EXPECT_NE(qobject_cast<CNewEditCtrl*>(Control<QLineEdit>(1147)), nullptr);
-        EXPECT_NE(qobject_cast<CNewEditCtrl*>(Control<QLineEdit>(1026)), nullptr);
-        for (const int id : {1147, 1026, 1034, 1035, 1037, 1425, 1036}) {
+        EXPECT_EQ(Items(*Control<QComboBox>(ctl::settings::kLongitudeHemisphere)), c.longitudes);
+        EXPECT_EQ(Items(*Control<QComboBox>(ctl::settings::kLatitudeHemisphere)), c.latitudes);
+        EXPECT_EQ(Control<QComboBox>(ctl::settings::kLongitudeHemisphere)->currentIndex(), 0);
+        EXPECT_EQ(Control<QComboBox>(ctl::settings::kLatitudeHemisphere)->currentIndex(), 0);
+        EXPECT_NE(qobject_cast<CNewEditCtrl*>(Control<QLineEdit>(ctl::settings::kLongitudeField)),
+                  nullptr);
+        EXPECT_NE(qobject_cast<CNewEditCtrl*>(Control<QLineEdit>(ctl::settings::kLatitudeField)),
+                  nullptr);
+        for (const int id :
+             {ctl::settings::kLongitudeField, ctl::settings::kLatitudeField,
+              ctl::settings::kAzimuthCompensationField, ctl::settings::kElevationCompensationField,
+              ctl::settings::kPolarizationCompensationField, ctl::settings::kHeadingField,
+              ctl::settings::kRollField}) {
             EXPECT_TRUE(Control<QLineEdit>(id)->text().isEmpty()) << id;
         }
         // The antenna's readings; heading and roll are plain fields that nothing reads.
-        for (const int id : {1034, 1035, 1037}) {
+        for (const int id :
+             {ctl::settings::kAzimuthCompensationField, ctl::settings::kElevationCompensationField,
+              ctl::settings::kPolarizationCompensationField}) {
             EXPECT_TRUE(Control<QLineEdit>(id)->isReadOnly()) << id;
         }
-        EXPECT_TRUE(Control<QPushButton>(2006)->isEnabled());
-        EXPECT_TRUE(Control<QPushButton>(2007)->isEnabled());
+        EXPECT_TRUE(Control<QPushButton>(str::kEnableCompass)->isEnabled());
+        EXPECT_TRUE(Control<QPushButton>(str::kDisableCompass)->isEnabled());
         // The satellite editor's place, captioned.
-        EXPECT_EQ(Control<QGroupBox>(1407)->title(),
-                  QString::fromStdString(StringTable::Text(1407, c.language)));
-        for (const int id : {1403, 1404, 1405, 1406, 1400, 1401, 1402, 1413, 1414, 1415, 1416, 1417,
-                             1170, 1421, 2006, 2007}) {
+        EXPECT_EQ(Control<QGroupBox>(str::kSatelliteEditor)->title(),
+                  QString::fromStdString(StringTable::Text(str::kSatelliteEditor, c.language)));
+        for (const int id :
+             {str::kLocationInput, str::kLocationLongitude, str::kLocationLatitude,
+              str::kSetLocation, str::kSettingsReturn, str::kStartCalibration, str::kEndCalibration,
+              str::kAzimuthCompensation, str::kElevationCompensation,
+              str::kPolarizationCompensation, str::kCompassCalibration, str::kHeading, str::kRoll,
+              str::kSystemCalibration, str::kEnableCompass, str::kDisableCompass}) {
             EXPECT_EQ(Caption(Control<QWidget>(id)),
                       QString::fromStdString(StringTable::Text(id, c.language)))
                 << id;
@@ -109,10 +123,12 @@ TEST_F(SettingsPageTest, StartsEastAndNorthWithEmptyFieldsInBothLanguages) {
     }
     StringTable::Load(Language::English);
     CreatePage(false);
-    EXPECT_EQ(Control<QLineEdit>(1147)->accessibleName(), "Local LONG");
-    EXPECT_EQ(Control<QComboBox>(1019)->accessibleName(), "Longitude hemisphere");
-    EXPECT_EQ(Control<QLineEdit>(1034)->accessibleName(), "Azimuth compensation");
-    EXPECT_EQ(Control<QLineEdit>(1425)->accessibleName(), "Yaw");
+    EXPECT_EQ(Control<QLineEdit>(ctl::settings::kLongitudeField)->accessibleName(), "Local LONG");
+    EXPECT_EQ(Control<QComboBox>(ctl::settings::kLongitudeHemisphere)->accessibleName(),
+              "Longitude hemisphere");
+    EXPECT_EQ(Control<QLineEdit>(ctl::settings::kAzimuthCompensationField)->accessibleName(),
+              "Azimuth compensation");
+    EXPECT_EQ(Control<QLineEdit>(ctl::settings::kHeadingField)->accessibleName(), "Yaw");
     EXPECT_TRUE(messages_.messages.empty());
 }
 
@@ -135,12 +151,14 @@ TEST_F(SettingsPageTest, LocationIsSentZeroFilledAndTheStatusPageShown) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.longitude) + " / " + c.latitude);
         SetLocation(c.longitude, c.west, c.latitude, c.south);
-        Click(1406);
+        Click(str::kSetLocation);
         EXPECT_EQ(antenna_.Read(kLocationFrameSize), LocationFrame(c.payload));
         EXPECT_EQ(console_.returnCount, ++returns);
         // The typed values stay for the operator's return.
-        EXPECT_EQ(Control<QLineEdit>(1147)->text(), QString::fromUtf8(c.longitude));
-        EXPECT_EQ(Control<QLineEdit>(1026)->text(), QString::fromUtf8(c.latitude));
+        EXPECT_EQ(Control<QLineEdit>(ctl::settings::kLongitudeField)->text(),
+                  QString::fromUtf8(c.longitude));
+        EXPECT_EQ(Control<QLineEdit>(ctl::settings::kLatitudeField)->text(),
+                  QString::fromUtf8(c.latitude));
     }
     EXPECT_TRUE(antenna_.NothingWritten());
     EXPECT_TRUE(messages_.messages.empty());
@@ -153,22 +171,26 @@ TEST_F(SettingsPageTest, LocationOutsideItsRangeIsRefusedBeforeAnythingIsSent) {
         const char* latitude;
         int message;
     } cases[] = {
-        {"0", "39.9", 3022},       {"0.05", "39.9", 3022}, {"180.01", "39.9", 3022},
-        {"", "39.9", 3022},        {"   ", "39.9", 3022},  {".", "39.9", 3022},
-        {"-5", "39.9", 3022},      {"abc", "39.9", 3022},  {"0", "", 3022},
-        {"105.5", "90.004", 3023}, {"105.5", "", 3023},    {"105.5", "  ", 3023},
-        {"105.5", "0.05", 3023},   {"105.5", "-1", 3023},
+        {"0", "39.9", str::kInvalidLongitude},      {"0.05", "39.9", str::kInvalidLongitude},
+        {"180.01", "39.9", str::kInvalidLongitude}, {"", "39.9", str::kInvalidLongitude},
+        {"   ", "39.9", str::kInvalidLongitude},    {".", "39.9", str::kInvalidLongitude},
+        {"-5", "39.9", str::kInvalidLongitude},     {"abc", "39.9", str::kInvalidLongitude},
+        {"0", "", str::kInvalidLongitude},          {"105.5", "90.004", str::kInvalidLatitude},
+        {"105.5", "", str::kInvalidLatitude},       {"105.5", "  ", str::kInvalidLatitude},
+        {"105.5", "0.05", str::kInvalidLatitude},   {"105.5", "-1", str::kInvalidLatitude},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.longitude) + " / " + c.latitude);
         messages_.messages.clear();
         SetLocation(c.longitude, 0, c.latitude, 0);
-        Click(1406);
+        Click(str::kSetLocation);
         ASSERT_EQ(messages_.TextIds(), std::vector<int>{c.message});
         EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Error);
         EXPECT_EQ(messages_.messages[0].caption, "错误");
-        EXPECT_EQ(Control<QLineEdit>(1147)->text(), QString::fromUtf8(c.longitude));
-        EXPECT_EQ(Control<QLineEdit>(1026)->text(), QString::fromUtf8(c.latitude));
+        EXPECT_EQ(Control<QLineEdit>(ctl::settings::kLongitudeField)->text(),
+                  QString::fromUtf8(c.longitude));
+        EXPECT_EQ(Control<QLineEdit>(ctl::settings::kLatitudeField)->text(),
+                  QString::fromUtf8(c.latitude));
     }
     EXPECT_EQ(console_.returnCount, 0);
     EXPECT_TRUE(antenna_.NothingWritten());
@@ -176,9 +198,10 @@ TEST_F(SettingsPageTest, LocationOutsideItsRangeIsRefusedBeforeAnythingIsSent) {
 
 TEST_F(SettingsPageTest, TypedNumbersIgnoreTheLocalesDecimalComma) {
     CreatePage();
-    QTest::keyClicks(Control<QLineEdit>(1147), "105,5.5");  // the comma is not typed
-    QTest::keyClicks(Control<QLineEdit>(1026), "39.9");
-    EXPECT_EQ(Control<QLineEdit>(1147)->text(), "1055.5");
+    QTest::keyClicks(Control<QLineEdit>(ctl::settings::kLongitudeField),
+                     "105,5.5");  // the comma is not typed
+    QTest::keyClicks(Control<QLineEdit>(ctl::settings::kLatitudeField), "39.9");
+    EXPECT_EQ(Control<QLineEdit>(ctl::settings::kLongitudeField)->text(), "1055.5");
     SetLocation("105.5", 0, "39.9", 0);
     {
         const testing::DecimalCommaLocale german;
@@ -186,7 +209,7 @@ TEST_F(SettingsPageTest, TypedNumbersIgnoreTheLocalesDecimalComma) {
             GTEST_SKIP() << "localedef cannot build de_DE here";
         }
         ASSERT_EQ(testing::DecimalCommaLocale::OneAndAHalf(), "1,5");
-        Click(1406);
+        Click(str::kSetLocation);
     }
     EXPECT_EQ(antenna_.Read(kLocationFrameSize), LocationFrame("E105.50N39.90"));
     EXPECT_TRUE(messages_.messages.empty());
@@ -196,10 +219,11 @@ TEST_F(SettingsPageTest, EveryCommandButtonNeedsTheOpenPort) {
     CreatePage(false);
     // Invalid fields too: the port is checked before the fields are looked at.
     SetLocation("", 0, "500", 0);
-    for (const int id : {1406, 1421, 1401, 1402, 2006, 2007}) {
+    for (const int id : {str::kSetLocation, str::kSystemCalibration, str::kStartCalibration,
+                         str::kEndCalibration, str::kEnableCompass, str::kDisableCompass}) {
         messages_.messages.clear();
         Click(id);
-        ASSERT_EQ(messages_.TextIds(), std::vector<int>{3005}) << id;
+        ASSERT_EQ(messages_.TextIds(), std::vector<int>{str::kOpenPortFirst}) << id;
         EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Error) << id;
     }
     EXPECT_EQ(console_.returnCount, 0);
@@ -209,10 +233,10 @@ TEST_F(SettingsPageTest, EveryCommandButtonNeedsTheOpenPort) {
 
 TEST_F(SettingsPageTest, CompassCalibrationIsSentAtOnce) {
     CreatePage();
-    Click(1401);
+    Click(str::kStartCalibration);
     EXPECT_EQ(antenna_.Read(kSimpleFrameSize),
               (Bytes{'$', 't', 'a', 'v', 'i', 'x', 0x02, 0x94, 0xAA, 0x40}));
-    Click(1402);
+    Click(str::kEndCalibration);
     EXPECT_EQ(antenna_.Read(kSimpleFrameSize),
               (Bytes{'$', 't', 'a', 'v', 'i', 'x', 0x02, 0x95, 0xAA, 0x41}));
     EXPECT_TRUE(messages_.messages.empty());
@@ -227,10 +251,22 @@ TEST_F(SettingsPageTest, CompassSwitchWarnsThenSendsHoweverTheWarningCloses) {
         MessageAnswer answer;  // Cancel: the box's close button
         Bytes frame;
     } cases[] = {
-        {2006, 3028, MessageAnswer::Ok, {'$', 't', 'a', 'v', 'i', 'x', 0x02, 0x98, 0xAA, 0x44}},
-        {2006, 3028, MessageAnswer::Cancel, {'$', 't', 'a', 'v', 'i', 'x', 0x02, 0x98, 0xAA, 0x44}},
-        {2007, 3029, MessageAnswer::Ok, {'$', 't', 'a', 'v', 'i', 'x', 0x02, 0x99, 0xAA, 0x45}},
-        {2007, 3029, MessageAnswer::Cancel, {'$', 't', 'a', 'v', 'i', 'x', 0x02, 0x99, 0xAA, 0x45}},
+        {str::kEnableCompass,
+         str::kEnableCompassWarning,
+         MessageAnswer::Ok,
+         {'$', 't', 'a', 'v', 'i', 'x', 0x02, 0x98, 0xAA, 0x44}},
+        {str::kEnableCompass,
+         str::kEnableCompassWarning,
+         MessageAnswer::Cancel,
+         {'$', 't', 'a', 'v', 'i', 'x', 0x02, 0x98, 0xAA, 0x44}},
+        {str::kDisableCompass,
+         str::kDisableCompassWarning,
+         MessageAnswer::Ok,
+         {'$', 't', 'a', 'v', 'i', 'x', 0x02, 0x99, 0xAA, 0x45}},
+        {str::kDisableCompass,
+         str::kDisableCompassWarning,
+         MessageAnswer::Cancel,
+         {'$', 't', 'a', 'v', 'i', 'x', 0x02, 0x99, 0xAA, 0x45}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
@@ -260,7 +296,7 @@ TEST_F(SettingsPageTest, SystemCalibrationShowsThePasswordDialog) {
         shown = dialog.isModal() && &dialog == &page_->PasswordDialog();
         dialog.reject();
     });
-    Click(1421);
+    Click(str::kSystemCalibration);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(page_->PasswordDialog().isVisible());
     EXPECT_EQ(console_.calibrationRequests, 0);
@@ -269,9 +305,28 @@ TEST_F(SettingsPageTest, SystemCalibrationShowsThePasswordDialog) {
 
 TEST_F(SettingsPageTest, ReturnGoesToTheStatusPage) {
     CreatePage(false);
-    Click(1400);
+    Click(str::kSettingsReturn);
     EXPECT_EQ(console_.returnCount, 1);
     EXPECT_TRUE(messages_.messages.empty());
+}
+
+// The page hosts the satellite editor: each change reaches the host, which has the Search page
+// follow the file, while the editor's own list still shows the file as it was.
+TEST_F(SettingsPageTest, TheEditorTellsTheHostOfEachChangeBeforeItReloads) {
+    directory_.WriteFile("satinfo.ini",
+                         "[A]\r\nsatpstn=E105.50\r\nhpol=1000.000\r\nvpol=1000.000\r\n");
+    CreatePage(false);
+    auto* list = Control<QComboBox>(ctl::settings::kSatelliteList);
+    std::vector<int> itemsWhenTold;
+    console_.onCatalogueChanged = [&] { itemsWhenTold.push_back(list->count()); };
+    Control<QLineEdit>(ctl::settings::kNewNameField)->setText("B");
+    Click(str::kAddSatellite);
+    // B, the last one, is selected now.
+    Click(str::kDeleteSatellite);
+    EXPECT_EQ(itemsWhenTold, (std::vector<int>{1, 2}));
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(messages_.TextIds(),
+              (std::vector<int>{str::kSatelliteAdded, str::kSatelliteDeleted}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/Checksum.h"
 #include "resources/StringIds.h"
 #include "tests/support/DecimalCommaLocale.h"
 #include "tests/support/WorkedSearch.h"
@@ -318,24 +319,22 @@ TEST(SearchTarget, HemisphereAndPolarizationLetters) {
     EXPECT_EQ(frame.data()[34], 'R');
 }
 
-TEST(Polarization, ListOrderLettersKeysAndTexts) {
+TEST(Polarization, ListOrderLettersAndTexts) {
     struct Case {
         Polarization polarization;
         char letter;
-        const char* key;
         int id;
         bool linear;
     };
     const Case cases[] = {
-        {Polarization::Horizontal, 'H', "hpol", str::kHorizontalLinear, true},
-        {Polarization::Vertical, 'V', "vpol", str::kVerticalLinear, true},
-        {Polarization::LeftCircular, 'L', "lpol", str::kLeftCircular, false},
-        {Polarization::RightCircular, 'R', "rpol", str::kRightCircular, false},
+        {Polarization::Horizontal, 'H', str::kHorizontalLinear, true},
+        {Polarization::Vertical, 'V', str::kVerticalLinear, true},
+        {Polarization::LeftCircular, 'L', str::kLeftCircular, false},
+        {Polarization::RightCircular, 'R', str::kRightCircular, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.letter);
         EXPECT_EQ(PolarizationLetter(c.polarization), c.letter);
-        EXPECT_STREQ(PolarizationKey(c.polarization), c.key);
         EXPECT_EQ(PolarizationStringId(c.polarization), c.id);
         EXPECT_EQ(IsLinear(c.polarization), c.linear);
         EXPECT_EQ(PolarizationFromLetter(c.letter), c.polarization);

@@ -68,13 +68,8 @@ public:
     void AppendHeartbeatReports(std::vector<StatusFrame>& out) const;
 
     double now() const { return static_cast<double>(tick_) * kTickSeconds; }
-    const AntennaModel& antenna() const { return antenna_; }
-    const StoredSatellite& satellite() const { return satellite_; }
     // The computed look angles of the stored satellite from the current site.
     LookAngles Theory() const;
-    double signalLevel() const { return signalLevel_; }
-    WorkingState workingState() const { return workingState_; }
-    bool locked() const { return locked_; }
 
 private:
     enum class Activity { Idle, Searching, Stowing, Manual };

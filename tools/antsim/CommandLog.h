@@ -21,7 +21,6 @@ public:
 
     // Creates or truncates the file. Returns false (with errno set) when it cannot be opened.
     bool Open(const std::string& path);
-    bool IsOpen() const { return file_ != nullptr; }
     // Appends the frame's line; does nothing when no file is open.
     void Record(const ReceivedFrame& frame);
     // The line for `frame`, without its line end.

@@ -1,5 +1,7 @@
 #include "tools/antsim/CommandParser.h"
 
+#include "protocol/Checksum.h"
+
 namespace velmora::antsim {
 
 std::vector<std::uint8_t> ReceivedFrame::Payload() const {

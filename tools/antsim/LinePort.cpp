@@ -7,13 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "resources/SystemErrorText.h"
 
 namespace velmora::antsim {
 namespace {
 
 std::string Failed(const char* step, const std::string& what) {
-    return std::string(step) + " " + what + ": " + std::strerror(errno);
+    return std::string(step) + " " + what + ": " + SystemErrorText(errno);
 }
 
 speed_t SpeedOf(int baud) {

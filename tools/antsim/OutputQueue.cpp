@@ -7,7 +7,6 @@ namespace velmora::antsim {
 bool OutputQueue::Push(const std::vector<std::uint8_t>& bytes, bool periodic) {
     const std::size_t limit = periodic ? softLimit_ : hardLimit_;
     if (bytes_.size() + bytes.size() > limit) {
-        dropped_ += bytes.size();
         return false;
     }
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());

@@ -23,13 +23,11 @@ public:
     std::size_t Peek(std::uint8_t* out, std::size_t limit) const;
     // Removes `count` bytes (no more than size()) from the front.
     void Consume(std::size_t count);
-    std::uint64_t dropped() const { return dropped_; }
 
 private:
     std::size_t softLimit_;
     std::size_t hardLimit_;
     std::deque<std::uint8_t> bytes_;
-    std::uint64_t dropped_ = 0;
 };
 
 }  // namespace velmora::antsim

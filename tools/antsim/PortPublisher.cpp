@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "resources/SystemErrorText.h"
 
 namespace velmora::antsim {
 namespace {
@@ -20,7 +21,7 @@ std::string LinkTarget(const std::string& path) {
 bool PortPublisher::Publish(const std::string& dir, unsigned com, const std::string& device,
                             std::string& error) {
     if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-        error = "cannot create " + dir + ": " + std::strerror(errno);
+        error = "cannot create " + dir + ": " + SystemErrorText(errno);
         return false;
     }
     const std::string entry = dir + "/COM" + std::to_string(com);
@@ -34,7 +35,7 @@ bool PortPublisher::Publish(const std::string& dir, unsigned com, const std::str
         unlink(entry.c_str());
     }
     if (symlink(device.c_str(), entry.c_str()) != 0) {
-        error = "cannot create " + entry + ": " + std::strerror(errno);
+        error = "cannot create " + entry + ": " + SystemErrorText(errno);
         return false;
     }
     entry_ = entry;

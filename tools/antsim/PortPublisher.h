@@ -22,7 +22,6 @@ public:
                  std::string& error);
     // Removes the entry if it still is ours. Safe to call more than once.
     void Withdraw();
-    const std::string& entry() const { return entry_; }
 
 private:
     std::string entry_;

@@ -41,16 +41,11 @@ public:
                std::optional<PointingGoal> indirect);
     // Ends the search at once; the antenna is left as it is.
     void Abort() { active_ = false; }
-    bool active() const { return active_; }
     WorkingState state() const { return state_; }
 
     // One step after the antenna has advanced; `level` is the signal (volts) where it now points.
     // Returns Locked or NotFound once, when the search ends; it is then no longer active.
     SearchOutcome Step(AntennaModel& antenna, double level);
-
-    // The best pointing found by the last sweeps (valid once the azimuth sweep found the beacon).
-    double foundAzimuth() const { return bestAzimuth_; }
-    double foundElevation() const { return bestElevation_; }
 
 private:
     void Enter(WorkingState state, AntennaModel& antenna);

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
+#include "resources/SystemErrorText.h"
 #include "tools/antsim/AntennaController.h"
 #include "tools/antsim/BytePacer.h"
 #include "tools/antsim/CommandLog.h"
@@ -114,7 +114,7 @@ struct Simulator::State {
             if (got < 0 && errno == EIO && port->isPseudoTerminal()) {
                 return true;  // No console on the line; the slave we hold keeps it from lasting.
             }
-            error = got == 0 ? "the device was closed" : std::string(std::strerror(errno));
+            error = got == 0 ? "the device was closed" : SystemErrorText(errno);
             return false;
         }
     }
@@ -145,7 +145,7 @@ struct Simulator::State {
                 queue.Consume(queue.size());
                 return true;
             }
-            error = std::strerror(errno);
+            error = SystemErrorText(errno);
             return false;
         }
         writeBlocked = static_cast<std::size_t>(written) < count;
@@ -174,7 +174,7 @@ int Simulator::Run() {
     }
     if (!s.options.logCommands.empty() && !s.log.Open(s.options.logCommands)) {
         std::fprintf(stderr, "velmora-antsim: cannot write %s: %s\n", s.options.logCommands.c_str(),
-                     std::strerror(errno));
+                     SystemErrorText(errno).c_str());
         return 1;
     }
     sigset_t stopSignals;
@@ -184,7 +184,7 @@ int Simulator::Run() {
     sigaddset(&stopSignals, SIGHUP);
     const int signals = signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
     if (signals < 0) {
-        std::fprintf(stderr, "velmora-antsim: signalfd: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "velmora-antsim: signalfd: %s\n", SystemErrorText(errno).c_str());
         return 1;
     }
     if (!s.publisher.Publish(s.options.portsDir, s.options.com, s.port->devicePath(), error)) {
@@ -223,7 +223,7 @@ int Simulator::Run() {
             {s.port->watchFd(), POLLIN, 0}};
         const int timeout = static_cast<int>(std::ceil(std::max(wait, 0.0) * 1000.0));
         if (poll(fds, s.port->watchFd() >= 0 ? 3 : 2, timeout) < 0 && errno != EINTR) {
-            std::fprintf(stderr, "velmora-antsim: poll: %s\n", std::strerror(errno));
+            std::fprintf(stderr, "velmora-antsim: poll: %s\n", SystemErrorText(errno).c_str());
             status = 1;
             break;
         }

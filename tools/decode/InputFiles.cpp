@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "resources/SystemErrorText.h"
+
 namespace velmora {
 namespace {
 
@@ -21,7 +23,7 @@ struct Input {
 };
 
 std::string Failure(const std::string& name, int error) {
-    return "cannot read '" + name + "': " + std::strerror(error);
+    return "cannot read '" + name + "': " + SystemErrorText(error);
 }
 
 void CloseAll(std::vector<Input>& inputs) {

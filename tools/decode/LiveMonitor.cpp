@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -17,9 +16,11 @@
 
 #include "capture/Recorder.h"
 #include "catalogue/FileDescriptor.h"
+#include "resources/SystemErrorText.h"
 #include "resources/Version.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
+#include "serial/PortProbe.h"
 #include "serial/SerialPort.h"
 
 namespace velmora {
@@ -92,7 +93,7 @@ int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
     const FileDescriptor signals(signalfd(-1, &stopSignals, SFD_CLOEXEC));
     const FileDescriptor done(eventfd(0, EFD_CLOEXEC));
     if (signals.get() < 0 || done.get() < 0) {
-        std::cerr << "velmora-decode: cannot wait for signals: " << std::strerror(errno) << "\n";
+        std::cerr << "velmora-decode: cannot wait for signals: " << SystemErrorText(errno) << "\n";
         return kLiveMonitorCannotOpen;
     }
 
@@ -109,8 +110,14 @@ int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
     // Without --baud, the rate of the product the console selects at start.
     const unsigned baudRate = options.baudRate.value_or(kProducts.front().baudRate);
     if (!serial.Open(&owner, port, ConsoleLineSettings(baudRate))) {
-        std::cerr << "velmora-decode: cannot open " << name << " (" << device
-                  << "): it is missing, in use or not a serial device\n";
+        // The port does not say why; the same probe as the console's port list does, from the
+        // error of opening the device.
+        const PortProbe probe = ProbeComPort(port);
+        const StringTable texts(options.language);
+        std::cerr << "velmora-decode: " << PortCannotOpenText(name, probe, texts) << "\n";
+        if (const std::string remedy = PortProbeRemedy(probe, texts); !remedy.empty()) {
+            std::cerr << "velmora-decode: " << remedy << "\n";
+        }
         return kLiveMonitorCannotOpen;
     }
     if (!serial.StartMonitor()) {

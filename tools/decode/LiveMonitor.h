@@ -15,8 +15,9 @@ inline constexpr int kRecordingFailed = 2;
 // until SIGINT or SIGTERM or until options.frames blocks have been printed, then closes the port.
 // With options.recordFile, the session is recorded into that file as the console records its
 // sessions. Error reports of the port go to standard error. Returns 0, kLiveMonitorCannotOpen when
-// the port cannot be opened or monitored, or kRecordingFailed. Call from the main thread before any
-// other thread exists: it blocks SIGINT and SIGTERM for the whole process to receive them itself.
+// the port cannot be opened (saying why, in options.language) or monitored, or kRecordingFailed.
+// Call from the main thread before any other thread exists: it blocks SIGINT and SIGTERM for the
+// whole process to receive them itself.
 int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer);
 
 }  // namespace velmora
