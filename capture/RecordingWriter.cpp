@@ -131,7 +131,7 @@ std::optional<RecordingFailure> RecordingWriter::StartFile(LinkTime start) {
 std::optional<RecordingFailure> RecordingWriter::StartOneFile() {
     path_ = file_;
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (fileStarted_ ? O_APPEND : O_TRUNC);
-    const int fd = ::open(file_.c_str(), flags, 0666);
+    const int fd = ::open(file_.c_str(), flags, 0600);
     if (fd < 0) {
         return RecordingFailure{RecordingFailure::Step::CreateFile, path_, errno};
     }

@@ -31,8 +31,8 @@ public:
     struct OneFile {
         std::string path;
     };
-    // The file `file.path`: the first session empties it, or creates it with mode 0666 less the
-    // umask; later sessions are appended to it.
+    // The file `file.path`: the first session empties it, or creates it for the user only (0600,
+    // as the recordings folder's: the site's position is in there); later sessions are appended.
     RecordingWriter(OneFile file, std::string application);
     ~RecordingWriter();
     RecordingWriter(const RecordingWriter&) = delete;

@@ -333,6 +333,15 @@ TEST_F(RecorderTest, OneNamedFileTakesEverySessionInASectionOfItsOwn) {
     }
     EXPECT_TRUE(failures.failures().empty());
     EXPECT_EQ(Files(dir_), std::vector<std::string>{"monitor.pcapng"});
+    const fs::path created = dir_ / "created.pcapng";
+    {
+        RecorderSettings settings = Settings();
+        settings.file = created.string();
+        Recorder recorder(settings, failures.Handler());
+        recorder.LinkOpened(kStart, kLink);
+    }
+    EXPECT_EQ(fs::status(created).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    fs::remove(created);
     const RecordingContents contents = ReadRecording(file);
     EXPECT_EQ(contents.error, "");
     ASSERT_EQ(contents.packets.size(), 5u);
