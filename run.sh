@@ -6,6 +6,9 @@
 #                            own with a sample satinfo.ini and the demo's maintenance password
 #                            (printed at start); ARGS go to the console
 #                            (e.g. --replay FILE --speed 10)
+#   ./run.sh --demo --fleet  Mosquitto on 127.0.0.1, three simulators at different places, a
+#                            velmora-gateway publishing them, and the console with the fleet window;
+#                            one site is sent a search and locks
 #
 # The demo records its sessions into build/demo-run/state/velmora/recordings (kept from run to
 # run), unless XDG_STATE_HOME names another state folder.
@@ -19,20 +22,26 @@ root=$(pwd)
 demo_password=orbital
 
 demo=0
+fleet=0
 if [[ ${1:-} == --demo ]]; then
     demo=1
     shift
+    if [[ ${1:-} == --fleet ]]; then
+        fleet=1
+        shift
+    fi
 fi
 
 scripts/ensure-packages.sh
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON >/dev/null
-cmake --build build -j "$jobs" --target velmora velmora-antsim velmora-decode
+cmake --build build -j "$jobs" --target velmora velmora-antsim velmora-decode velmora-gateway
 
 console=$root/build/app/velmora
 simulator=$root/build/tools/antsim/velmora-antsim
 decoder=$root/build/tools/decode/velmora-decode
+gateway=$root/build/tools/gateway/velmora-gateway
 
 # Everything started here is stopped, and every temporary directory removed, on the way out.
 pids=()
@@ -98,23 +107,110 @@ ensure_display() {
     fi
 }
 
-if ((demo)); then
-    if [[ ! -x $console ]]; then
-        echo "The console (build/app/velmora) is not built yet; showing the simulator's stream."
-    fi
-    start_simulator
-    # The console reads ./satinfo.ini; the demo's own directory holds a fresh copy each run, so
-    # edits made in the demo never touch demo/satinfo.ini. Its recordings stay, to be replayed.
+# A TCP port on 127.0.0.1 that nothing listens on now.
+free_port() {
+    local port
+    for _ in $(seq 100); do
+        port=$((20000 + RANDOM % 40000))
+        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+            echo "$port"
+            return
+        fi
+    done
+    echo "run.sh: no free port on 127.0.0.1" >&2
+    exit 1
+}
+
+# The console reads ./satinfo.ini; the demo's own directory holds a fresh copy each run, so edits
+# made in the demo never touch demo/satinfo.ini. The sessions it records stay in its state folder,
+# to be replayed, unless XDG_STATE_HOME names another (the XDG rules ignore one that is not an
+# absolute path).
+fresh_demo_dir() {
     workdir=$root/build/demo-run
     mkdir -p "$workdir"
     find "$workdir" -mindepth 1 -maxdepth 1 ! -name state -exec rm -rf {} +
     cp demo/satinfo.ini "$workdir/satinfo.ini"
     cp demo/velmora.conf "$workdir/velmora.conf"
-    export VELMORA_CONFIG=$workdir/velmora.conf
-    # The XDG rules ignore a state folder that is not an absolute path.
     if [[ ${XDG_STATE_HOME:-} != /* ]]; then
         export XDG_STATE_HOME=$workdir/state
     fi
+}
+
+# The fleet demo: a broker, three simulated sites behind one gateway, the console with the fleet
+# window. Stopping a simulator (kill PID, printed below) turns its row to link lost.
+run_fleet_demo() {
+    local ports work port sites com site location line
+    ports=$(mktemp -d /tmp/velmora-ports.XXXXXX)
+    work=$(mktemp -d /tmp/velmora-fleet.XXXXXX)
+    temporary+=("$ports" "$work")
+    export VELMORA_PORTS_DIR=$ports
+    fresh_demo_dir
+
+    port=$(free_port)
+    printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\n' "$port" >"$work/mosquitto.conf"
+    if [[ $(id -u) -eq 0 ]]; then
+        echo "user root" >>"$work/mosquitto.conf"
+    fi
+    mosquitto -c "$work/mosquitto.conf" >"$work/mosquitto.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+        sleep 0.1
+    done
+    echo "Mosquitto on 127.0.0.1:$port (log: $work/mosquitto.log)"
+
+    # Three sites: Beijing (commands on, sent a search below), Urumqi and Sanya.
+    sites=("beijing E116.40,N39.90" "urumqi E087.60,N43.80" "sanya E109.50,N18.25")
+    printf '[broker]\nhost = 127.0.0.1\nport = %s\nkeepalive = 10\n' "$port" >"$work/gateway.conf"
+    com=0
+    for entry in "${sites[@]}"; do
+        site=${entry%% *}
+        location=${entry#* }
+        com=$((com + 1))
+        mkfifo "$work/started-$com"
+        "$simulator" --ports-dir "$ports" --com "$com" --location "$location" --speed 5 \
+            >"$work/started-$com" &
+        pids+=($!)
+        read -r -t 10 line <"$work/started-$com" || { echo "run.sh: a simulator did not start" >&2; exit 1; }
+        echo "Site $site: simulator $line at $location (stop it with: kill $!)"
+        printf '\n[site %s]\nport = COM%s\ncatalogue = %s\n' "$site" "$com" "$workdir/satinfo.ini" \
+            >>"$work/gateway.conf"
+        if ((com == 1)); then
+            echo "commands = on" >>"$work/gateway.conf"
+        fi
+    done
+    "$gateway" --config "$work/gateway.conf" 2>"$work/gateway.log" &
+    pids+=($!)
+    echo "velmora-gateway publishes them (log: $work/gateway.log)"
+    printf '\n[fleet]\nhost = 127.0.0.1\nport = %s\n' "$port" >>"$workdir/velmora.conf"
+    export VELMORA_CONFIG=$workdir/velmora.conf
+
+    # The first site searches for the catalogue's first satellite as soon as it is online.
+    (
+        mosquitto_sub -h 127.0.0.1 -p "$port" -t velmora/beijing/availability -C 1 -W 20 >/dev/null 2>&1 &&
+            mosquitto_pub -h 127.0.0.1 -p "$port" -t velmora/beijing/command \
+                -m '{"command":"search","satellite":"亚洲7号"}'
+    ) &
+    pids+=($!)
+
+    ensure_display
+    echo "Watch the sites: mosquitto_sub -h 127.0.0.1 -p $port -t 'velmora/#' -v"
+    status=0
+    (cd "$workdir" && "$console" --fleet "$@") || status=$?
+    exit "$status"
+}
+
+if ((fleet)); then
+    run_fleet_demo "$@"
+fi
+
+if ((demo)); then
+    if [[ ! -x $console ]]; then
+        echo "The console (build/app/velmora) is not built yet; showing the simulator's stream."
+    fi
+    start_simulator
+    fresh_demo_dir
+    export VELMORA_CONFIG=$workdir/velmora.conf
     if [[ -x $console ]]; then
         ensure_display
         echo "Open COM1 on the Status page to connect to the simulated antenna."

@@ -16,7 +16,8 @@ deb=$(scripts/package.sh)
 scripts/check-package.sh "$deb"
 
 # The layers without Qt and their tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the tests of the layers with threads of their own (serial, capture) under ThreadSanitizer.
+# then the tests of the layers with threads of their own (serial, capture, telemetry and the gateway)
+# under ThreadSanitizer.
 # Any sanitizer report fails the run.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -27,8 +28,8 @@ cmake -S . -B build-asan "${sanitized[@]}" -DVELMORA_SANITIZE=address,undefined 
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 cmake -S . -B build-tsan "${sanitized[@]}" -DVELMORA_SANITIZE=thread >/dev/null
-cmake --build build-tsan -j "$jobs" --target serial_tests capture_tests
-ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^(serial|capture)\.'
+cmake --build build-tsan -j "$jobs" --target serial_tests capture_tests telemetry_tests gateway_tests
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^(serial|capture|telemetry|gateway)\.'
 
 # Robustness: each fuzz target for a short while from its seeds and scratch corpus, and a short
 # soak of the simulator and the live monitor on a noisy line. The catalogue's crash test is a

@@ -31,7 +31,10 @@ appstreamcli validate-tree --no-net "$tree/root" || fail "the installed tree doe
 echo "== file list"
 version=$(dpkg-deb -f "$deb" Version)
 expected=(
-    usr/bin/velmora usr/bin/velmora-decode usr/bin/velmora-antsim
+    usr/bin/velmora usr/bin/velmora-decode usr/bin/velmora-antsim usr/bin/velmora-gateway
+    usr/share/man/man1/velmora-gateway.1.gz
+    usr/share/doc/velmora/examples/gateway.conf
+    lib/systemd/system/velmora-gateway.service
     usr/share/applications/com.velmora.console.desktop
     usr/share/metainfo/com.velmora.console.metainfo.xml
     usr/share/icons/hicolor/scalable/apps/velmora.svg
@@ -57,7 +60,18 @@ fi
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt libraries"
 dpkg-deb -f "$deb" Depends | grep -q 'qt6-qpa-plugins' || fail "Depends lacks qt6-qpa-plugins"
 dpkg-deb -f "$deb" Recommends | grep -q 'fonts-noto-cjk' || fail "Recommends lacks fonts-noto-cjk"
-for program in velmora velmora-decode velmora-antsim; do
+dpkg-deb -f "$deb" Depends | grep -q 'libmosquitto1' || fail "Depends lacks libmosquitto1"
+dpkg-deb -f "$deb" Depends | grep -q 'adduser' || fail "Depends lacks adduser"
+for script in postinst prerm postrm; do
+    [[ -x $tree/control/$script ]] || fail "the package has no $script"
+done
+tr '\n' ' ' <"$tree/control/postinst" | grep -q 'adduser[^;]*--system[^;]*velmora-gateway' ||
+    fail "postinst does not make the gateway's system user"
+unit=$tree/root/lib/systemd/system/velmora-gateway.service
+grep -qx 'User=velmora-gateway' "$unit" || fail "the gateway's unit does not run as its own user"
+grep -Eq '^ca_file *= *[^ ]' "$tree/root/usr/share/doc/velmora/examples/gateway.conf" ||
+    fail "the example gateway configuration does not turn TLS on"
+for program in velmora velmora-decode velmora-antsim velmora-gateway; do
     answer=$(env -i PATH=/usr/bin:/bin "$tree/root/usr/bin/$program" --version) ||
         fail "$program --version failed"
     [[ $answer == "$program $version" ]] || fail "$program --version says '$answer', not $version"

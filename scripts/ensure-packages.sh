@@ -13,6 +13,7 @@ VELMORA_PACKAGES=(
     clang-14 libclang-rt-14-dev llvm-14
     tshark
     cutecom xdotool dbus at-spi2-core linux-perf
+    mosquitto mosquitto-clients libmosquitto-dev
 )
 
 missing=()

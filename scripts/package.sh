@@ -12,7 +12,8 @@ jobs=$(nproc)
 # The package installs under /usr, with its settings in /etc/velmora.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON \
     -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-cmake --build build -j "$jobs" --target velmora velmora-decode velmora-antsim velmora_package_files
+cmake --build build -j "$jobs" --target velmora velmora-decode velmora-antsim velmora-gateway \
+    velmora_package_files
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)
 deb=build/velmora_${version}_$(dpkg --print-architecture).deb

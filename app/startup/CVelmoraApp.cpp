@@ -63,6 +63,9 @@ int CVelmoraApp::Run(int argc, char** argv) {
     }
     CVelmoraDlg window(configPath, nullptr, std::move(replay));
     window.show();
+    if (commandLine.FleetRequested()) {
+        window.OpenFleetWindow();
+    }
     return QApplication::exec();
 }
 

@@ -92,7 +92,10 @@ ConsoleCommandLine::ConsoleCommandLine()
       speed_(QStringLiteral("speed"),
              QStringLiteral("with --replay: N times as fast as recorded (default 1), or max, as "
                             "fast as the console shows it"),
-             QStringLiteral("N|max")) {
+             QStringLiteral("N|max")),
+      fleet_(QStringLiteral("fleet"),
+             QStringLiteral("open the fleet window at start: every site that a velmora-gateway "
+                            "publishes to the broker of the settings file's [fleet] section")) {
     // Qt's options are long options with one dash.
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser_.setApplicationDescription(QStringLiteral(
@@ -107,6 +110,7 @@ ConsoleCommandLine::ConsoleCommandLine()
     parser_.addOption(config_);
     parser_.addOption(replay_);
     parser_.addOption(speed_);
+    parser_.addOption(fleet_);
     for (const auto& [name, takesValue] : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(name), QString(),
                                   takesValue ? QStringLiteral("value") : QString());

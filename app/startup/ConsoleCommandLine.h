@@ -36,6 +36,8 @@ public:
     bool HelpRequested() const { return parser_.isSet(help_); }
     bool VersionRequested() const { return parser_.isSet(version_); }
     bool SetMaintenancePasswordRequested() const { return parser_.isSet(setPassword_); }
+    // --fleet: the fleet window opens beside the main window at start.
+    bool FleetRequested() const { return parser_.isSet(fleet_); }
     // The configuration file: --config when given, otherwise $VELMORA_CONFIG, otherwise
     // /etc/velmora/velmora.conf.
     QString ConfigPath() const;
@@ -56,6 +58,7 @@ private:
     QCommandLineOption config_;
     QCommandLineOption replay_;
     QCommandLineOption speed_;
+    QCommandLineOption fleet_;
     QString error_;
 };
 

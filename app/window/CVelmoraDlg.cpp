@@ -110,6 +110,7 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent,
       statusBar_(std::make_unique<QStatusBar>(this)),
       viewModel_(StringTable::Loaded().Text(str::kLocked),
                  [this] { return replay_ ? replay_->Now() : AntennaViewModel::Clock::now(); }) {
+    configPath_ = configPath;
     setWindowTitle(QString::fromUtf8(kWindowCaption));
     setWindowIcon(icon_);
 
@@ -120,6 +121,13 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent,
     antennaViewAction_->setShortcutContext(Qt::WindowShortcut);
     connect(antennaViewAction_, &QAction::triggered, this, &CVelmoraDlg::OpenAntennaView);
     addAction(antennaViewAction_);
+
+    // The fleet window opens with F3 or from the window's context menu.
+    fleetAction_ = new QAction(LoadedText(str::kFleetAction), this);
+    fleetAction_->setShortcut(QKeySequence(Qt::Key_F3));
+    fleetAction_->setShortcutContext(Qt::WindowShortcut);
+    connect(fleetAction_, &QAction::triggered, this, &CVelmoraDlg::OpenFleetWindow);
+    addAction(fleetAction_);
 
     // The About box is reached with F1 or from the window's context menu: Linux window managers
     // give a program no system menu of its own.
@@ -410,6 +418,15 @@ void CVelmoraDlg::OpenAntennaView() {
     antennaView_->activateWindow();
 }
 
+void CVelmoraDlg::OpenFleetWindow() {
+    if (!fleetWindow_) {
+        fleetWindow_ = FleetWindow::FromConfig(configPath_, this);
+    }
+    fleetWindow_->show();
+    fleetWindow_->raise();
+    fleetWindow_->activateWindow();
+}
+
 void CVelmoraDlg::ShowCatalogueSatellites() {
     if (antennaView_) {
         antennaView_->SetSatellites(CatalogueSatellites());
@@ -564,6 +581,14 @@ QAction& CVelmoraDlg::AntennaViewAction() {
 
 const AntennaViewModel& CVelmoraDlg::ViewModel() const {
     return viewModel_;
+}
+
+QAction& CVelmoraDlg::FleetAction() {
+    return *fleetAction_;
+}
+
+FleetWindow* CVelmoraDlg::Fleet() {
+    return fleetWindow_.get();
 }
 
 AntennaView* CVelmoraDlg::View() {

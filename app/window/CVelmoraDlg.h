@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/fleet/FleetWindow.h"
 #include "app/password/MaintenancePassword.h"
 #include "app/view/AntennaView.h"
 #include "app/view/AntennaViewModel.h"
@@ -78,6 +79,9 @@ public:
     PasswordVerdict CheckMaintenancePassword(const std::string& typed) override;
     std::optional<GroundPosition> KnownPosition() override;
     void OpenAntennaView() override;
+    // Opens the fleet window (F3, the window's context menu or --fleet), connected to the broker
+    // of the configuration's [fleet] section.
+    void OpenFleetWindow();
 
     // The tab control's selection changed: shows page `index` (0 to 5) and hides the others.
     void OnTabSelChange(int index);
@@ -122,6 +126,9 @@ public:
     QTabBar& TabControl();
     QAction& AboutAction();
     QAction& AntennaViewAction();
+    QAction& FleetAction();
+    // The fleet window; nullptr until it is first opened.
+    FleetWindow* Fleet();
     // What the antenna view shows; fed with every decoded report.
     const AntennaViewModel& ViewModel() const;
     // The antenna view; nullptr until it is first opened.
@@ -192,8 +199,11 @@ private:
     QStackedLayout* pages_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QAction* antennaViewAction_ = nullptr;
+    QAction* fleetAction_ = nullptr;
+    std::string configPath_;
     std::unique_ptr<ConsoleDisplay> display_;
     std::unique_ptr<AntennaView> antennaView_;
+    std::unique_ptr<FleetWindow> fleetWindow_;
     std::optional<GroundPosition> knownPosition_;
     PositionSource knownSource_ = PositionSource::None;
 };
