@@ -7,9 +7,13 @@
 #                            (printed at start); ARGS go to the console. COM1 is the simulator on
 #                            a pseudo-terminal, COM2 a second simulator reached through ser2net as
 #                            a remote port (rfc2217://127.0.0.1:PORT)
+#                            (e.g. --replay FILE --speed 10)
 #   ./run.sh --demo --fleet  Mosquitto on 127.0.0.1, three simulators at different places, a
 #                            velmora-gateway publishing them, and the console with the fleet window;
 #                            one site is sent a search and locks
+#
+# The demo records its sessions into build/demo-run/state/velmora/recordings (kept from run to
+# run), unless XDG_STATE_HOME names another state folder.
 #
 # VELMORA_ANTSIM_ARGS adds options for the simulator, e.g. "--fault gps@30 --garbage 0.01".
 set -euo pipefail
@@ -176,6 +180,21 @@ free_port() {
     exit 1
 }
 
+# The console reads ./satinfo.ini; the demo's own directory holds a fresh copy each run, so edits
+# made in the demo never touch demo/satinfo.ini. The sessions it records stay in its state folder,
+# to be replayed, unless XDG_STATE_HOME names another (the XDG rules ignore one that is not an
+# absolute path).
+fresh_demo_dir() {
+    workdir=$root/build/demo-run
+    mkdir -p "$workdir"
+    find "$workdir" -mindepth 1 -maxdepth 1 ! -name state -exec rm -rf {} +
+    cp demo/satinfo.ini "$workdir/satinfo.ini"
+    cp demo/velmora.conf "$workdir/velmora.conf"
+    if [[ ${XDG_STATE_HOME:-} != /* ]]; then
+        export XDG_STATE_HOME=$workdir/state
+    fi
+}
+
 # The fleet demo: a broker, three simulated sites behind one gateway, the console with the fleet
 # window. Stopping a simulator (kill PID, printed below) turns its row to link lost.
 run_fleet_demo() {
@@ -184,11 +203,7 @@ run_fleet_demo() {
     work=$(mktemp -d /tmp/velmora-fleet.XXXXXX)
     temporary+=("$ports" "$work")
     export VELMORA_PORTS_DIR=$ports
-    workdir=$root/build/demo-run
-    rm -rf "$workdir"
-    mkdir -p "$workdir"
-    cp demo/satinfo.ini "$workdir/satinfo.ini"
-    cp demo/velmora.conf "$workdir/velmora.conf"
+    fresh_demo_dir
 
     port=$(free_port)
     printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\n' "$port" >"$work/mosquitto.conf"
@@ -253,13 +268,7 @@ if ((demo)); then
         echo "The console (build/app/velmora) is not built yet; showing the simulator's stream."
     fi
     start_simulator
-    # The console reads ./satinfo.ini; the demo's own directory holds a fresh copy each run, so
-    # edits made in the demo never touch demo/satinfo.ini.
-    workdir=$root/build/demo-run
-    rm -rf "$workdir"
-    mkdir -p "$workdir"
-    cp demo/satinfo.ini "$workdir/satinfo.ini"
-    cp demo/velmora.conf "$workdir/velmora.conf"
+    fresh_demo_dir
     export VELMORA_CONFIG=$workdir/velmora.conf
     if [[ -x $console ]] && command -v ser2net >/dev/null; then
         start_remote_simulator
@@ -279,8 +288,23 @@ if ((demo)); then
             echo "  $ser2net_command &"
         fi
         echo "The demo's maintenance password (System Setting, System Calibration): $demo_password"
+        echo "Sessions are recorded in $XDG_STATE_HOME/velmora/recordings; see one with"
+        echo "  build/tools/decode/velmora-decode FILE, or replay it with ./run.sh --demo --replay FILE"
+        # The console runs in the demo's directory: a recording named from here is made absolute.
+        args=()
+        replay_next=0
+        for arg in "$@"; do
+            if ((replay_next)) && [[ $arg != /* ]]; then
+                arg=$(pwd)/$arg
+            elif [[ $arg == --replay=* && ${arg#--replay=} != /* ]]; then
+                arg=--replay=$(pwd)/${arg#--replay=}
+            fi
+            replay_next=0
+            [[ $arg == --replay ]] && replay_next=1
+            args+=("$arg")
+        done
         status=0
-        (cd "$workdir" && "$console" "$@") || status=$?
+        (cd "$workdir" && "$console" ${args[@]+"${args[@]}"}) || status=$?
         exit "$status"
     fi
 elif [[ -x $console ]]; then

@@ -171,7 +171,13 @@ void Recorder::QueuePacket(LinkTime at, RtacEvent event, std::span<const std::ui
 }
 
 void Recorder::WriterLoop() {
-    RecordingWriter file(settings_.folder, settings_.sizeCap, settings_.application);
+    std::optional<RecordingWriter> writer;
+    if (settings_.file.empty()) {
+        writer.emplace(settings_.folder, settings_.sizeCap, settings_.application);
+    } else {
+        writer.emplace(RecordingWriter::OneFile{settings_.file}, settings_.application);
+    }
+    RecordingWriter& file = *writer;
     std::vector<Step> work;
     std::unique_lock lock(mutex_);
     for (;;) {

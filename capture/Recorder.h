@@ -21,6 +21,9 @@ struct RecorderSettings {
     // Where the recordings go (RecordingsFolder::DefaultPath() for the console); created when
     // missing.
     std::string folder;
+    // When not empty, every session goes into this one file instead, and the folder and the size
+    // cap are not used (see RecordingWriter::OneFile).
+    std::string file;
     // The most the folder's recordings may take together, in bytes; the oldest go first.
     std::uint64_t sizeCap = 200ull * 1024 * 1024;
     // Events reach the file at most this long after they happened (and are made durable then).
@@ -33,9 +36,9 @@ struct RecorderSettings {
 };
 
 // The flight recorder of a link: keeps every session, from LinkOpened to Closed, as a pcapng file
-// of link type 250 in a folder (see RecordingsFolder and RecordingWriter): a status packet at open,
-// close, link lost and link restored, one packet per block received, per run of noise and per
-// command frame sent.
+// of link type 250 in a folder (see RecordingsFolder and RecordingWriter), or in the one file
+// settings.file: a status packet at open, close, link lost and link restored, one packet per block
+// received, per run of noise and per command frame sent.
 //
 // The link's threads only encode a packet into a bounded queue under a lock that is never held
 // across I/O; a writer thread of the recorder's own appends the queue to the file at most

@@ -61,6 +61,13 @@ RecordingWriter::RecordingWriter(std::string folder, std::uint64_t sizeCap, std:
       partLimit_(std::max(sizeCap / 4, kSmallestPart)),
       application_(std::move(application)) {}
 
+RecordingWriter::RecordingWriter(OneFile file, std::string application)
+    : folder_(std::string()),
+      file_(std::move(file.path)),
+      sizeCap_(UINT64_MAX),
+      partLimit_(UINT64_MAX),
+      application_(std::move(application)) {}
+
 RecordingWriter::~RecordingWriter() {
     Close();
 }
@@ -74,6 +81,9 @@ std::optional<RecordingFailure> RecordingWriter::Open(const LinkDescription& lin
 }
 
 std::optional<RecordingFailure> RecordingWriter::StartFile(LinkTime start) {
+    if (!file_.empty()) {
+        return StartOneFile();
+    }
     if (const int error = folder_.Create(); error != 0) {
         path_ = folder_.path();
         return RecordingFailure{RecordingFailure::Step::CreateFolder, folder_.path(), error};
@@ -118,6 +128,25 @@ std::optional<RecordingFailure> RecordingWriter::StartFile(LinkTime start) {
     return std::nullopt;
 }
 
+std::optional<RecordingFailure> RecordingWriter::StartOneFile() {
+    path_ = file_;
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (fileStarted_ ? O_APPEND : O_TRUNC);
+    const int fd = ::open(file_.c_str(), flags, 0600);
+    if (fd < 0) {
+        return RecordingFailure{RecordingFailure::Step::CreateFile, path_, errno};
+    }
+    fileStarted_ = true;
+    fd_ = fd;
+    size_ = 0;
+    std::vector<std::uint8_t> header;
+    AppendPcapngSection(header, application_);
+    AppendPcapngInterface(header, link_.portName, PcapngInterfaceDescription(link_));
+    if (std::optional<RecordingFailure> failure = Append(header)) {
+        return failure;
+    }
+    return Sync();
+}
+
 std::optional<RecordingFailure> RecordingWriter::Append(std::span<const std::uint8_t> blocks) {
     while (fd_ >= 0 && !blocks.empty()) {
         if (size_ >= partLimit_) {
@@ -156,7 +185,8 @@ std::optional<RecordingFailure> RecordingWriter::Sync() {
     if (fd_ < 0 || !dirty_) {
         return std::nullopt;
     }
-    if (::fdatasync(fd_) != 0) {
+    // EINVAL: a pipe or a terminal, which has nothing to make durable.
+    if (::fdatasync(fd_) != 0 && errno != EINVAL) {
         return Fail(RecordingFailure::Step::Sync, errno);
     }
     dirty_ = false;

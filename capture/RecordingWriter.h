@@ -17,12 +17,23 @@ namespace velmora {
 // its size cap by removing the oldest recordings first. A session that outgrows a quarter of the
 // cap goes on in a new file, so that the cap always holds the latest of it.
 //
+// Or, for a recording the user names, every session goes into one given file, each in a section
+// of its own, without a size cap.
+//
 // Every failure closes the file, leaves it holding only whole blocks (readable by any pcapng
 // reader) and is returned; the writer then records nothing more. Not thread-safe.
 class RecordingWriter {
 public:
-    // `sizeCap` is in bytes; `application` names the program in each file's section header.
+    // The recordings folder `folder`. `sizeCap` is in bytes; `application` names the program in
+    // each file's section header.
     RecordingWriter(std::string folder, std::uint64_t sizeCap, std::string application);
+
+    struct OneFile {
+        std::string path;
+    };
+    // The file `file.path`: the first session empties it, or creates it for the user only (0600,
+    // as the recordings folder's: the site's position is in there); later sessions are appended.
+    RecordingWriter(OneFile file, std::string application);
     ~RecordingWriter();
     RecordingWriter(const RecordingWriter&) = delete;
     RecordingWriter& operator=(const RecordingWriter&) = delete;
@@ -45,7 +56,12 @@ private:
     std::optional<RecordingFailure> Fail(RecordingFailure::Step step, int error);
     void KeepCap();
 
+    std::optional<RecordingFailure> StartOneFile();
+
     RecordingsFolder folder_;
+    // The one file of every session; empty for the recordings folder.
+    std::string file_;
+    bool fileStarted_ = false;
     std::uint64_t sizeCap_;
     std::uint64_t partLimit_;
     std::string application_;

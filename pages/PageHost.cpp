@@ -5,7 +5,12 @@
 #include "resources/StringIds.h"
 
 namespace velmora {
+
 bool PageHost::RequireOpenLink(QWidget* messageOwner) {
+    if (IsReplaying()) {
+        ShowError(messageOwner, str::kReplaySendsNothing);
+        return false;
+    }
     if (IsLinkOpen()) {
         return true;
     }

@@ -26,6 +26,7 @@ enum class LinkOpening {
     PortFailed,     // the port could not be opened (missing, in use, not a serial device)
     MonitorFailed,  // opened, but its monitor could not start: the port is closed again
     Cancelled,      // closed by hand while it was connecting to a remote port: nothing to say
+    Refused,        // not tried: the host has told the operator why (a replay opens no port)
 };
 
 // What the pages ask of the window that hosts them: operations on the one link to the antenna, its
@@ -36,15 +37,15 @@ public:
     virtual ~PageHost() = default;
 
     // Before every command: true when the link is open; otherwise shows the error
-    // str::kOpenPortFirst ("open the port first") over `messageOwner` and returns false, and the
-    // caller sends nothing.
+    // str::kOpenPortFirst ("open the port first") over `messageOwner`, or str::kReplaySendsNothing
+    // while the host replays a recording, and returns false, and the caller sends nothing.
     bool RequireOpenLink(QWidget* messageOwner);
 
     // Sends `frame` to the antenna when the link is open and returns true; otherwise shows
-    // str::kOpenPortFirst over `messageOwner`, sends nothing and returns false. Returns at once:
-    // the antenna's answer, if any, comes later as a report. A page that validates its inputs first
-    // asks RequireOpenLink before it validates and still sends through here, so that a link lost
-    // meanwhile (while a message box was open) is reported instead of written to.
+    // RequireOpenLink's error over `messageOwner`, sends nothing and returns false. Returns at
+    // once: the antenna's answer, if any, comes later as a report. A page that validates its inputs
+    // first asks RequireOpenLink before it validates and still sends through here, so that a link
+    // lost meanwhile (while a message box was open) is reported instead of written to.
     bool SendCommand(const CommandFrame& frame, QWidget* messageOwner);
 
     // Opens COM<portNumber> with the console's line at `baudRate` and starts monitoring it; a link
@@ -92,6 +93,8 @@ protected:
     virtual bool IsLinkOpen() const = 0;
     // Hands `frame` to the open link, which writes it on its own thread.
     virtual void WriteFrame(const CommandFrame& frame) = 0;
+    // True while the host shows a recording instead of a link: nothing may be sent.
+    virtual bool IsReplaying() const { return false; }
 };
 
 }  // namespace velmora

@@ -83,6 +83,7 @@ void Tabpage1::OnOpenPort() {
             ShowError(this, str::kMonitorStartFailed);
             break;
         case LinkOpening::Cancelled:
+        case LinkOpening::Refused:
             break;
     }
 }

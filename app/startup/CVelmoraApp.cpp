@@ -8,7 +8,9 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "app/password/MaintenancePasswordCommand.h"
 #include "app/startup/ConsoleCommandLine.h"
@@ -59,7 +61,11 @@ int CVelmoraApp::Run(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("com.velmora.console"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
 
-    CVelmoraDlg window(configPath);
+    std::optional<ReplayRequest> replay;
+    if (const std::optional<QString> file = commandLine.ReplayFile()) {
+        replay = ReplayRequest{QFile::encodeName(*file).toStdString(), commandLine.Speed()};
+    }
+    CVelmoraDlg window(configPath, nullptr, std::move(replay));
     window.show();
     if (commandLine.FleetRequested()) {
         window.OpenFleetWindow();

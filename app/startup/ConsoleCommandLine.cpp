@@ -47,6 +47,9 @@ Rows Environment() {
         {QStringLiteral("VELMORA_CONFIG"),
          QStringLiteral("the settings file to use instead of\n/etc/velmora/velmora.conf "
                         "(--config comes first)")},
+        {QStringLiteral("XDG_STATE_HOME"),
+         QStringLiteral("the link's sessions are recorded in\n$XDG_STATE_HOME/velmora/recordings "
+                        "(default\n~/.local/state/velmora/recordings)")},
     };
 }
 
@@ -81,6 +84,15 @@ ConsoleCommandLine::ConsoleCommandLine()
               QStringLiteral("the settings file (maintenance password, remote ports in "
                              "[ports]) instead of $VELMORA_CONFIG or /etc/velmora/velmora.conf"),
               QStringLiteral("PATH")),
+      replay_(QStringLiteral("replay"),
+              QStringLiteral("show a recording of the link (pcapng or pcap, as the console "
+                             "records its sessions) on every page as if it came live; nothing is "
+                             "sent, Space pauses and resumes"),
+              QStringLiteral("FILE")),
+      speed_(QStringLiteral("speed"),
+             QStringLiteral("with --replay: N times as fast as recorded (default 1), or max, as "
+                            "fast as the console shows it"),
+             QStringLiteral("N|max")),
       fleet_(QStringLiteral("fleet"),
              QStringLiteral("open the fleet window at start: every site that a velmora-gateway "
                             "publishes to the broker of the settings file's [fleet] section")) {
@@ -90,11 +102,14 @@ ConsoleCommandLine::ConsoleCommandLine()
         "The console for the controller of a motorised flat-panel satellite antenna:\n"
         "choose the product and the serial port on the Status page, open the link, then\n"
         "watch the antenna's live state and command it. The satellite catalogue is\n"
-        "./satinfo.ini in the working directory."));
+        "./satinfo.ini in the working directory. Every session of the link is recorded\n"
+        "(section [recording] of the settings file: enabled = on|off, size_cap_mib = 200)."));
     parser_.addOption(help_);
     parser_.addOption(version_);
     parser_.addOption(setPassword_);
     parser_.addOption(config_);
+    parser_.addOption(replay_);
+    parser_.addOption(speed_);
     parser_.addOption(fleet_);
     for (const auto& [name, takesValue] : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(name), QString(),
@@ -114,11 +129,43 @@ bool ConsoleCommandLine::Parse(const QStringList& arguments) {
         error_ = QStringLiteral("Unexpected argument '%1'.").arg(parser_.positionalArguments()[0]);
         return false;
     }
-    if (parser_.isSet(config_) && parser_.value(config_).isEmpty()) {
-        error_ = QStringLiteral("Empty value for '--config'.");
+    for (const QCommandLineOption* option : {&config_, &replay_}) {
+        if (parser_.isSet(*option) && parser_.value(*option).isEmpty()) {
+            error_ = QStringLiteral("Empty value for '--%1'.").arg(option->names().constFirst());
+            return false;
+        }
+    }
+    if (parser_.isSet(speed_)) {
+        if (!parser_.isSet(replay_)) {
+            error_ = QStringLiteral("'--speed' needs '--replay'.");
+            return false;
+        }
+        if (!ReplaySpeed::Parse(parser_.value(speed_).toStdString())) {
+            error_ =
+                QStringLiteral("'--speed' takes a number from 0.001 to 1000000 or max, not '%1'.")
+                    .arg(parser_.value(speed_));
+            return false;
+        }
+    }
+    if (parser_.isSet(replay_) && parser_.isSet(setPassword_)) {
+        error_ = QStringLiteral("'--replay' and '--set-maintenance-password' do not go together.");
         return false;
     }
     return true;
+}
+
+std::optional<QString> ConsoleCommandLine::ReplayFile() const {
+    if (!parser_.isSet(replay_)) {
+        return std::nullopt;
+    }
+    return parser_.value(replay_);
+}
+
+ReplaySpeed ConsoleCommandLine::Speed() const {
+    if (!parser_.isSet(speed_)) {
+        return ReplaySpeed{};
+    }
+    return ReplaySpeed::Parse(parser_.value(speed_).toStdString()).value_or(ReplaySpeed{});
 }
 
 QString ConsoleCommandLine::ConfigPath() const {

@@ -5,15 +5,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+#include "capture/ReplayPacer.h"
+
 namespace velmora {
 
 // The console's command line: "velmora [options]"; with --set-maintenance-password it stores a
-// new maintenance password instead of opening the window, and --config PATH names the
-// configuration file for both. It is parsed before any window or display
-// exists, so that --help, --version and a wrong command line work on a terminal without a
-// display. Qt's own options ("-platform NAME", "-style NAME", ...) are accepted and left for
-// QApplication to take. Every option of the console is declared in the constructor, and the help
-// text's exit codes and environment variables are listed beside it in ConsoleCommandLine.cpp.
+// new maintenance password instead of opening the window, with --replay FILE [--speed N|max] the
+// window shows a recording instead of a link, and --config PATH names the configuration file. It is
+// parsed before any window or display exists, so that --help, --version and a wrong command line
+// work on a terminal without a display. Qt's own options ("-platform NAME", "-style NAME", ...) are
+// accepted and left for QApplication to take. Every option of the console is declared in the
+// constructor, and the help text's exit codes and environment variables are listed beside it in
+// ConsoleCommandLine.cpp.
 class ConsoleCommandLine {
 public:
     // Bad usage ends the program with this status.
@@ -36,6 +41,10 @@ public:
     // The configuration file: --config when given, otherwise $VELMORA_CONFIG, otherwise
     // /etc/velmora/velmora.conf.
     QString ConfigPath() const;
+    // The recording to replay (--replay); nothing for a console on a link.
+    std::optional<QString> ReplayFile() const;
+    // How fast (--speed; 1 when not given).
+    ReplaySpeed Speed() const;
 
     // The text of --help and of --version, each ending in a newline.
     QString HelpText() const;
@@ -47,6 +56,8 @@ private:
     QCommandLineOption version_;
     QCommandLineOption setPassword_;
     QCommandLineOption config_;
+    QCommandLineOption replay_;
+    QCommandLineOption speed_;
     QCommandLineOption fleet_;
     QString error_;
 };

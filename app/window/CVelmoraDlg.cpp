@@ -2,10 +2,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QStatusBar>
@@ -20,6 +23,7 @@
 #include "pages/About.h"
 #include "pages/CAboutDlg.h"
 #include "pages/CSysCalibration.h"
+#include "pages/MessageBoxes.h"
 #include "pages/PageSupport.h"
 #include "pages/Tabpage1.h"
 #include "pages/Tabpage2.h"
@@ -95,7 +99,8 @@ QLabel* MakePane(Pane pane, QWidget* parent) {
 
 }  // namespace
 
-CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
+CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent,
+                         std::optional<ReplayRequest> replay)
     : QWidget(parent),
       icon_(QStringLiteral(":/velmora/velmora.png")),
       serialOwner_(receiver_, [this] { OnDeviceLost(); }),
@@ -104,7 +109,8 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
       tabControl_(std::make_unique<QTabBar>(this)),
       pageArea_(std::make_unique<QFrame>(this)),
       statusBar_(std::make_unique<QStatusBar>(this)),
-      viewModel_(StringTable::Loaded().Text(str::kLocked)) {
+      viewModel_(StringTable::Loaded().Text(str::kLocked),
+                 [this] { return replay_ ? replay_->Now() : AntennaViewModel::Clock::now(); }) {
     configPath_ = configPath;
     setWindowTitle(QString::fromUtf8(kWindowCaption));
     setWindowIcon(icon_);
@@ -208,6 +214,7 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent)
     connect(settingsPage_.get(), &Tabpage4::TypedLocationChanged, this,
             &CVelmoraDlg::OnKnownPositionChange);
     OnKnownPositionChange();
+    StartRecordingOrReplay(configPath, std::move(replay));
 }
 
 void CVelmoraDlg::closeEvent(QCloseEvent* event) {
@@ -219,6 +226,7 @@ void CVelmoraDlg::closeEvent(QCloseEvent* event) {
 }
 
 CVelmoraDlg::~CVelmoraDlg() {
+    replay_.reset();
     receiver_.Stop();
     serial_.Close();
     receiver_.Names().SetChangeListener({});
@@ -227,6 +235,10 @@ CVelmoraDlg::~CVelmoraDlg() {
 }
 
 LinkOpening CVelmoraDlg::OpenLink(unsigned portNumber, unsigned baudRate) {
+    if (replay_) {
+        ShowError(statusPage_.get(), str::kReplayOpensNoPort);
+        return LinkOpening::Refused;
+    }
     linkKeeper_->Cancel();
     const unsigned choice = ++linkChoices_;
     // While a remote port connects, the window goes on and its close button ends the attempt.
@@ -274,6 +286,61 @@ void CVelmoraDlg::WriteFrame(const CommandFrame& frame) {
     serial_.WriteToPort(frame.data(), frame.size());
 }
 
+bool CVelmoraDlg::IsReplaying() const {
+    return replay_ != nullptr;
+}
+
+void CVelmoraDlg::StartRecordingOrReplay(const std::string& configPath,
+                                         std::optional<ReplayRequest> replay) {
+    if (!replay) {
+        recording_ =
+            std::make_unique<ConsoleRecording>(configPath, [this](std::string line, Rgb colour) {
+                receiver_.AddLogLine(std::move(line), colour);
+            });
+        serial_.SetTap(recording_->Tap());
+        return;
+    }
+    replay_ = std::make_unique<ReplaySource>(
+        std::move(*replay), receiver_,
+        ReplaySource::Hooks{
+            [this] { ShowReplayState(); },
+            [this](const std::string& error) {
+                const QString text =
+                    LoadedText(str::kReplayFailed).arg(QString::fromStdString(error));
+                ShowMessageText(this, text, LoadedText(str::kErrorCaption), MessageIcon::Error,
+                                MessageButtons::Ok, str::kReplayFailed);
+            }});
+    // Everywhere in the console, the antenna view too; a text field takes its own blanks first.
+    auto* pause = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    pause->setContext(Qt::ApplicationShortcut);
+    connect(pause, &QShortcut::activated, this, [this] { replay_->TogglePause(); });
+    ShowReplayState();
+    QMetaObject::invokeMethod(
+        this, [this] { replay_->Start(); }, Qt::QueuedConnection);
+}
+
+void CVelmoraDlg::ShowReplayState() {
+    const ReplayRequest& request = replay_->request();
+    const QString speed = request.speed.asFastAsPossible
+                              ? LoadedText(str::kReplayFullSpeed)
+                              : QString::fromStdString(request.speed.Text());
+    const QString playing =
+        LoadedText(str::kReplayTitle)
+            .arg(QString::fromUtf8(kWindowCaption),
+                 QFileInfo(QFile::decodeName(request.path.c_str())).fileName(), speed);
+    switch (replay_->state()) {
+        case ReplaySource::State::Playing:
+            setWindowTitle(playing);
+            break;
+        case ReplaySource::State::Paused:
+            setWindowTitle(LoadedText(str::kReplayPaused).arg(playing));
+            break;
+        case ReplaySource::State::Ended:
+            setWindowTitle(LoadedText(str::kReplayEnded).arg(playing));
+            break;
+    }
+}
+
 SatelliteNames& CVelmoraDlg::Names() {
     return receiver_.Names();
 }
@@ -288,6 +355,14 @@ SerialPortOwner& CVelmoraDlg::LinkOwner() {
 
 ConsoleReceiver& CVelmoraDlg::Receiver() {
     return receiver_;
+}
+
+ConsoleRecording* CVelmoraDlg::Recording() {
+    return recording_.get();
+}
+
+ReplaySource* CVelmoraDlg::Replay() {
+    return replay_.get();
 }
 
 SatelliteCatalogue& CVelmoraDlg::Catalogue() {

@@ -17,9 +17,11 @@
 #include "app/view/AntennaViewModel.h"
 #include "app/window/ConsoleDisplay.h"
 #include "app/window/ConsoleReceiver.h"
+#include "app/window/ConsoleRecording.h"
 #include "app/window/ConsoleWidgets.h"
 #include "app/window/GuiSerialOwner.h"
 #include "app/window/LinkKeeper.h"
+#include "app/window/ReplaySource.h"
 #include "catalogue/SatelliteCatalogue.h"
 #include "pages/PageHost.h"
 #include "pages/PageIndex.h"
@@ -53,9 +55,13 @@ class CVelmoraDlg : public QWidget, public PageHost, private ConsoleWidgets {
 
 public:
     // Builds the window with the Status page shown, fills the port and product lists. The
-    // maintenance password is checked against the configuration file at `configPath`.
+    // maintenance password is checked against the configuration file at `configPath`, whose
+    // section [recording] says whether and how the link's sessions are recorded. With `replay`,
+    // the window shows that recording instead of a link (from the event loop on): it opens no
+    // port, sends nothing and records nothing, and the space bar pauses and resumes.
     explicit CVelmoraDlg(const std::string& configPath = ConfigFile::PathFromEnvironment(),
-                         QWidget* parent = nullptr);
+                         QWidget* parent = nullptr,
+                         std::optional<ReplayRequest> replay = std::nullopt);
     // Closes the serial link first, dropping blocks that are still handed off, so that no report
     // reaches a page that is already gone; then the pages go, and the SerialPort object last.
     ~CVelmoraDlg() override;
@@ -101,6 +107,10 @@ public:
     SerialPortOwner& LinkOwner();
     // What the link reports goes through here.
     ConsoleReceiver& Receiver();
+    // The recording of the link's sessions; nullptr while replaying.
+    ConsoleRecording* Recording();
+    // The replay shown instead of a link; nullptr for a link.
+    ReplaySource* Replay();
 
     // The text last shown in a pane, and its label.
     const QString& PaneText(Pane pane) const;
@@ -129,6 +139,7 @@ protected:
     // PageHost.
     bool IsLinkOpen() const override;
     void WriteFrame(const CommandFrame& frame) override;
+    bool IsReplaying() const override;
 
 private:
     // ConsoleWidgets.
@@ -149,13 +160,21 @@ private:
     void ShowCatalogueSatellites();
     // The known position and where it comes from.
     std::pair<std::optional<GroundPosition>, PositionSource> LocatePosition();
+    // Records the link's sessions, or replays `replay` instead of a link.
+    void StartRecordingOrReplay(const std::string& configPath, std::optional<ReplayRequest> replay);
+    // The window title says what the replay is doing.
+    void ShowReplayState();
 
     // Members in the order of construction; destruction runs backwards, so the link goes last.
     QIcon icon_;
     // Before the link's owner and the link, so that it still takes the blocks of the last Close.
     ConsoleReceiver receiver_;
+    // Before the antenna view's model, whose clock it is while it plays.
+    std::unique_ptr<ReplaySource> replay_;
     // Declared before the link, so that it still serves the link's last Close.
     GuiSerialOwner serialOwner_;
+    // Before the link, which tells it everything up to its last Close.
+    std::unique_ptr<ConsoleRecording> recording_;
     SerialPort serial_;
     MaintenancePassword maintenancePassword_;
     std::unique_ptr<CSysCalibration> calibrationDialog_;

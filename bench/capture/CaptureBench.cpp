@@ -2,8 +2,9 @@
 // one-hour capture in blocks per second (the program itself, its output thrown away), the reader
 // and the framing alone, and what recording costs the process at that rate.
 //
-// The capture is written once per run to $TMPDIR (default /tmp), about 160 MB, and removed at the
-// end. VELMORA_BENCH_SECONDS sets how long the recorder runs at the line rate (default 20).
+// The capture is written once per run into a private folder under $TMPDIR (default /tmp), about
+// 160 MB, and removed at the end. VELMORA_BENCH_SECONDS sets how long the recorder runs at the line
+// rate (default 20).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -22,11 +23,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/OneHourCapture.h"
 #include "capture/CaptureBlockSource.h"
 #include "capture/CaptureReader.h"
-#include "capture/PcapngWriter.h"
 #include "capture/Recorder.h"
-#include "protocol/CommandFrame.h"
 
 namespace velmora {
 namespace {
@@ -34,99 +34,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr long kBlocksPerSecond = 720;
-constexpr long kCaptureSeconds = 3600;
+constexpr long kBlocksPerSecond = bench::OneHourCapture::kBlocksPerSecond;
 
-std::string TemporaryFolder() {
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+// A private folder for the files of this run, removed at its end.
+const bench::ScratchFolder& Scratch() {
+    static const bench::ScratchFolder folder("velmora-capture-bench");
+    return folder;
 }
 
-// What a controller sends while it tracks, as the protocol benchmark has it: ten reports a round,
-// some noise and a corrupted frame every tenth round; a command every ten seconds.
-class OneHourCapture {
-public:
-    OneHourCapture() : path_(TemporaryFolder() + "/velmora-capture-bench.pcapng") {
-        std::FILE* file = std::fopen(path_.c_str(), "wb");
-        if (file == nullptr) {
-            std::perror(path_.c_str());
-            std::exit(1);
-        }
-        std::vector<std::uint8_t> out;
-        AppendPcapngSection(out, "velmora bench");
-        AppendPcapngInterface(out, "COM1", "COM1 on /dev/ttyUSB0, 115200 8N1");
-        const CaptureTime start = CaptureTime(std::chrono::seconds(1709618829));
-        const CommandFrame stop = BuildSimpleCommand(CommandCode::Stop);
-        for (long block = 0; block < kBlocksPerSecond * kCaptureSeconds; ++block) {
-            const CaptureTime at =
-                start + std::chrono::microseconds(block * 1000000 / kBlocksPerSecond);
-            const long round = block / 10;
-            StatusFrame frame;
-            switch (block % 10) {
-                case 0:
-                    frame = BuildStatusFrame(19, " " + std::to_string(100 + round % 50) + ".5");
-                    break;
-                case 1:
-                    frame = BuildStatusFrame(20, "  45.20");
-                    break;
-                case 2:
-                    frame = BuildStatusFrame(21, "  -3.10");
-                    break;
-                case 3:
-                    frame = BuildStatusFrame(22, "  " + std::to_string(round % 10) + ".15");
-                    break;
-                case 4:
-                    frame = BuildStatusFrame(23, round % 7 == 0 ? "\x02" : "\x03");
-                    break;
-                case 5:
-                    frame = BuildStatusFrame(
-                        41, std::string("\x00", 1) + static_cast<char>(round % 34));
-                    break;
-                case 6:
-                    frame = BuildStatusFrame(10, std::string(1, static_cast<char>(round % 4)));
-                    break;
-                case 7:
-                    frame = BuildStatusFrame(11, "E105.50");
-                    break;
-                case 8:
-                    frame = BuildStatusFrame(round % 2 == 0 ? 24 : 26,
-                                             round % 5 == 0 ? "\x01" : std::string("\x00", 1));
-                    break;
-                default:
-                    frame = BuildStatusFrame(39, round % 3 == 0 ? "\x10"
-                                                                  "045"
-                                                                : "\x03");
-                    if (round % 10 == 0) {
-                        frame[kStatusChecksumOffset] ^= 0x01;
-                        const std::string noise = "\r\n\xff\x7f";
-                        AppendPcapngPacket(
-                            out, at, RtacEvent::DataReceived, kLineRts,
-                            {reinterpret_cast<const std::uint8_t*>(noise.data()), noise.size()});
-                    }
-            }
-            AppendPcapngPacket(out, at, RtacEvent::DataReceived, kLineRts, frame);
-            if (block % (10 * kBlocksPerSecond) == 0) {
-                AppendPcapngPacket(out, at, RtacEvent::DataSent, kLineRts, stop.bytes());
-            }
-            if (out.size() > (1 << 20)) {
-                std::fwrite(out.data(), 1, out.size(), file);
-                out.clear();
-            }
-        }
-        std::fwrite(out.data(), 1, out.size(), file);
-        std::fclose(file);
-    }
-    ~OneHourCapture() { std::remove(path_.c_str()); }
-
-    const std::string& path() const { return path_; }
-    static constexpr long blocks() { return kBlocksPerSecond * kCaptureSeconds; }
-
-private:
-    std::string path_;
-};
-
-const OneHourCapture& Capture() {
-    static const OneHourCapture capture;
+const bench::OneHourCapture& Capture() {
+    static const bench::OneHourCapture capture(Scratch().path() + "/one-hour.pcapng");
     return capture;
 }
 
@@ -171,10 +88,10 @@ void BM_DecodeToolOnOneHourCapture(benchmark::State& state) {
             break;
         }
     }
-    state.SetItemsProcessed(state.iterations() * OneHourCapture::blocks());
+    state.SetItemsProcessed(state.iterations() * bench::OneHourCapture::blocks());
     // On a busy machine the wall time counts the waits for a core too; this does not.
     state.counters["blocks_per_cpu_second"] =
-        static_cast<double>(state.iterations() * OneHourCapture::blocks()) / cpuSeconds;
+        static_cast<double>(state.iterations() * bench::OneHourCapture::blocks()) / cpuSeconds;
     state.SetLabel(json ? "--json" : "readable");
 }
 BENCHMARK(BM_DecodeToolOnOneHourCapture)
@@ -233,7 +150,7 @@ double FeedAtLineRate(Recorder* recorder, long seconds) {
 void BM_RecorderAtLineRate(benchmark::State& state) {
     const char* text = std::getenv("VELMORA_BENCH_SECONDS");
     const long seconds = text != nullptr && *text != '\0' ? std::atol(text) : 20;
-    const fs::path folder = TemporaryFolder() + "/velmora-recorder-bench";
+    const fs::path folder = Scratch().path() + "/recordings";
     for (auto _ : state) {
         const double off = FeedAtLineRate(nullptr, seconds);
         double on = 0;

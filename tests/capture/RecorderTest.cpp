@@ -313,6 +313,56 @@ TEST_F(RecorderTest, AFullDiskIsReportedOnceAndLeavesAReadableFile) {
     EXPECT_EQ(BlockNumber(contents.packets.back().bytes), 4096 / 60 - 1);
 }
 
+// A file the user names (velmora-decode --record): emptied first, every session in it in a
+// section of its own, nothing else created beside it, and a file that cannot be made reported.
+TEST_F(RecorderTest, OneNamedFileTakesEverySessionInASectionOfItsOwn) {
+    const fs::path file = dir_ / "monitor.pcapng";
+    std::ofstream(file) << std::string(5000, 'x');
+    FailureLog failures;
+    {
+        RecorderSettings settings = Settings();
+        settings.file = file.string();
+        Recorder recorder(settings, failures.Handler());
+        recorder.LinkOpened(kStart, kLink);
+        recorder.BlockReceived(kStart + 1ms, NumberedBlock(1));
+        recorder.LinkChanged(kStart + 2ms, LinkChange::Closed);
+        recorder.LinkOpened(kStart + 1s, {"COM2", "/dev/pts/4", "9600 8N1", kLineRts});
+        recorder.BlockReceived(kStart + 1s + 1ms, NumberedBlock(2));
+        recorder.WaitUntilWritten();
+        EXPECT_EQ(recorder.currentFile(), file.string());
+    }
+    EXPECT_TRUE(failures.failures().empty());
+    EXPECT_EQ(Files(dir_), std::vector<std::string>{"monitor.pcapng"});
+    const fs::path created = dir_ / "created.pcapng";
+    {
+        RecorderSettings settings = Settings();
+        settings.file = created.string();
+        Recorder recorder(settings, failures.Handler());
+        recorder.LinkOpened(kStart, kLink);
+    }
+    EXPECT_EQ(fs::status(created).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    fs::remove(created);
+    const RecordingContents contents = ReadRecording(file);
+    EXPECT_EQ(contents.error, "");
+    ASSERT_EQ(contents.packets.size(), 5u);
+    EXPECT_EQ(contents.packets[0].bytes, "opened");
+    EXPECT_EQ(BlockNumber(contents.packets[1].bytes), 1u);
+    EXPECT_EQ(contents.packets[2].bytes, "closed");
+    EXPECT_EQ(contents.packets[3].bytes, "opened");
+    EXPECT_EQ(BlockNumber(contents.packets[4].bytes), 2u);
+    // The interface of the last packet's section.
+    EXPECT_EQ(contents.description, "COM2 on /dev/pts/4, 9600 8N1");
+
+    RecorderSettings settings = Settings();
+    settings.file = (dir_ / "missing" / "monitor.pcapng").string();
+    Recorder recorder(settings, failures.Handler());
+    recorder.LinkOpened(kStart, kLink);
+    recorder.WaitUntilWritten();
+    ASSERT_EQ(failures.failures().size(), 1u);
+    EXPECT_EQ(failures.failures()[0].Text(),
+              "cannot create the recording '" + settings.file + "': No such file or directory");
+}
+
 TEST_F(RecorderTest, AFullQueueDropsEventsAndSaysHowMany) {
     RecorderSettings settings = Settings();
     settings.queueCapacity = 2048;

@@ -81,9 +81,10 @@ CLI::Validator Takes(std::string option, std::string what, Test test) {
 ToolCommandLine::Page DecodePage() {
     return {
         .program = "velmora-decode",
-        .usage = {"[OPTIONS] [FILE...]",
-                  "[OPTIONS] --port COM<n>|rfc2217://HOST:PORT|socket://HOST:PORT\n"
-                  "               [--baud 9600|115200] [--frames N] [--config PATH]"},
+        .usage =
+            {"[OPTIONS] [FILE...]",
+             "[OPTIONS] --port COM<n>|rfc2217://HOST:PORT|socket://HOST:PORT\n"
+             "               [--baud 9600|115200] [--frames N] [--config PATH] [--record FILE]"},
         .description =
             "Decodes antenna controller status frames the way the Velmora console does and\n"
             "prints what the console would show. Reads the FILEs one after the other as one\n"
@@ -94,7 +95,9 @@ ToolCommandLine::Page DecodePage() {
             "each block's recorded time, the command frames sent and the status changes.\n",
         .exitCodes = {{"0", "the end of the input or of the monitoring"},
                       {"1", "the port cannot be opened"},
-                      {"2", "a wrong command line, an unreadable file or a\ndamaged capture"}},
+                      {"2",
+                       "a wrong command line, an unreadable file, a\ndamaged capture, or a "
+                       "recording (--record)\nthat could not be written whole"}},
         .environment = {{"LC_ALL, LC_MESSAGES, LANG",
                          "the first one set chooses the default language:\n"
                          "Chinese for zh_CN, English for every other"},
@@ -185,6 +188,13 @@ CommandLineResult ParseDecodeOptions(std::span<const char* const> arguments,
         ->type_name("N")
         ->check(Takes("--frames", "a positive number",
                       [](const std::string& value) { return PositiveNumber(value).has_value(); }));
+    app.add_option_function<std::string>(
+           "--record", [&options](const std::string& value) { options.recordFile = value; },
+           "with --port: record the session into FILE\n(pcapng, as the console records; an "
+           "existing\nfile is emptied first)")
+        ->type_name("FILE")
+        ->check(Takes("--record", "a file name",
+                      [](const std::string& value) { return !value.empty(); }));
     app.add_option("FILE", options.inputFiles)->group("");
 
     CommandLineResult result = commandLine.Parse(arguments);
@@ -197,8 +207,9 @@ CommandLineResult ParseDecodeOptions(std::span<const char* const> arguments,
     if (options.port && !options.inputFiles.empty()) {
         return usageError("--port reads the port, not files; give one or the other");
     }
-    if (!options.port && (options.frames || options.baudRate || options.configPath)) {
-        return usageError("--baud, --frames and --config need --port");
+    if (!options.port &&
+        (options.frames || options.baudRate || options.configPath || options.recordFile)) {
+        return usageError("--baud, --frames, --config and --record need --port");
     }
     if (options.cataloguePath && !options.satelliteNames.empty()) {
         return usageError("--catalogue and --name both give the satellite names; use one");

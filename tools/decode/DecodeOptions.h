@@ -35,6 +35,8 @@ struct DecodeOptions {
     std::optional<std::string> configPath;
     std::optional<unsigned> baudRate;  // a product's rate; the first product's when not given
     std::optional<unsigned long> frames;
+    // With --port: the file that records the session as the console does (pcapng), emptied first.
+    std::optional<std::string> recordFile;
 };
 
 // Parses the arguments after the program name into `options`, which hold a meaningful value only

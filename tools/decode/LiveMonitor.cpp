@@ -10,9 +10,14 @@
 #include <cstdint>
 #include <functional>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
 
+#include "capture/Recorder.h"
 #include "catalogue/FileDescriptor.h"
 #include "resources/SystemErrorText.h"
+#include "resources/Version.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
 #include "serial/PortProbe.h"
@@ -97,6 +102,18 @@ bool SignalWaiting(int signals) {
     return ::poll(&entry, 1, 0) > 0;
 }
 
+// The recorder of --record. Its one failure goes straight to standard error: it comes on the
+// recorder's own thread, while the monitor thread may be printing.
+std::unique_ptr<Recorder> MakeRecorder(const std::string& file) {
+    RecorderSettings settings;
+    settings.file = file;
+    settings.application = std::string("velmora-decode ") + kVersion;
+    return std::make_unique<Recorder>(settings, [](const RecordingFailure& failure) {
+        const std::string line = "velmora-decode: recording stopped: " + failure.Text() + "\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    });
+}
+
 }  // namespace
 
 int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
@@ -120,7 +137,13 @@ int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
         std::cerr << "velmora-decode: cannot wait for the port: " << SystemErrorText(errno) << "\n";
         return kLiveMonitorCannotOpen;
     }
+    // Declared before the port, which tells it everything up to its last Close.
+    std::unique_ptr<Recorder> recorder;
+    if (options.recordFile) {
+        recorder = MakeRecorder(*options.recordFile);
+    }
     SerialPort serial;
+    serial.SetTap(recorder.get());
     owner.StopWhileConnecting(
         signals.get(), [&serial] { return serial.IsConnecting(); }, [&serial] { serial.Close(); });
     // Without --baud, the rate of the product the console selects at start.
@@ -168,12 +191,30 @@ int RunLiveMonitor(const DecodeOptions& options, BlockPrinter& printer) {
         serial.Close();
         return kLiveMonitorCannotOpen;
     }
-    std::cerr << "velmora-decode: monitoring " << name << " (" << device << ")\n" << std::flush;
+    // A file that cannot even be created ends the run before anything is printed.
+    if (recorder) {
+        recorder->WaitUntilWritten();
+        if (recorder->failed()) {
+            serial.Close();
+            return kRecordingFailed;
+        }
+    }
+    std::cerr << "velmora-decode: monitoring " << name << " (" << device << ")";
+    if (options.recordFile) {
+        std::cerr << ", recording into " << *options.recordFile;
+    }
+    std::cerr << "\n" << std::flush;
 
     pollfd waits[] = {{signals.get(), POLLIN, 0}, {done.get(), POLLIN, 0}};
     while (::poll(waits, 2, -1) < 0 && errno == EINTR) {
     }
     serial.Close();
+    if (recorder) {
+        recorder->WaitUntilWritten();
+        if (recorder->failed()) {
+            return kRecordingFailed;
+        }
+    }
     return 0;
 }
 
