@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "serial/ComPortName.h"
 #include "serial/PortProbe.h"
 
 namespace velmora {
@@ -16,18 +17,9 @@ namespace velmora {
 //   COM97-COM160  /dev/ttyACM0-63     COM225-COM255 no device
 // A name mapped to a remote port (see RemotePorts) has no local device.
 
-inline constexpr unsigned kMaxComPort = 255;
-
 // The device path of COM<number>, whether or not it exists now; nothing when the number is outside
 // 1 to 255 or maps to no device name.
 std::optional<std::string> ComPortDevice(unsigned number);
-
-// "COM<number>".
-std::string ComPortName(unsigned number);
-
-// The number after "COM" in `name` (the letters in either case, no leading zero); nothing when the
-// name is not COM1 to COM255.
-std::optional<unsigned> ComPortNumber(const std::string& name);
 
 // A device that is there but was left out of the port list, and why.
 struct LeftOutPort {

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "resources/SystemErrorText.h"
-#include "serial/ComPorts.h"
+#include "serial/ComPortName.h"
 #include "settings/ConfigFile.h"
 
 namespace velmora {
