@@ -98,8 +98,11 @@ struct SerialPort::Impl {
     std::unique_ptr<LinkTransport> transport;
     // What transport leads to, as recordings name it: the device path or the URL.
     std::string transportName;
-    // A remote port's connection attempt of an Open in progress; null otherwise.
+    // A remote port's connection attempt of an Open in progress; null otherwise. What to connect
+    // to and whether to report a failure, for finishing it.
     std::shared_ptr<RemoteConnector> connecting;
+    RemoteEndpoint connectingTo;
+    ConnectFailures connectFailures = ConnectFailures::Reported;
     int writeRequestEvent = -1;
     std::array<pollfd, 3> wakeUpList{};
     // The port event is the device becoming readable or reporting a hang-up. Once the device has
@@ -171,12 +174,13 @@ struct SerialPort::Impl {
         }
     }
 
-    bool Open(SerialPortOwner* owner, unsigned portNumber,
-              const std::optional<RemoteEndpoint>& remote, const LineSettings& line,
-              ConnectFailures failures);
+    // With `wait` false, a remote port's Open returns Connecting once its attempt has started.
+    OpenProgress Open(SerialPortOwner* owner, unsigned portNumber,
+                      const std::optional<RemoteEndpoint>& remote, const LineSettings& line,
+                      ConnectFailures failures, bool wait);
 
-    // Ends the connection attempt of an Open in progress (on this thread, below in the stack);
-    // that Open then returns false.
+    // Ends the connection attempt of an Open in progress (on this thread, below in the stack),
+    // which then returns false, or of a BeginOpen, whose FinishOpen then gives Failed.
     void CancelConnect() {
         if (connecting) {
             connecting->Cancel();
@@ -184,20 +188,33 @@ struct SerialPort::Impl {
         }
     }
 
-    // Opens the remote port `endpoint`: the connection is made on a thread of its own while the
-    // owner serves its events, so an unreachable server never holds the owner's thread up, and a
-    // Close or Open meanwhile ends the attempt at once.
-    bool OpenRemote(const RemoteEndpoint& endpoint, const LineSettings& asked,
-                    ConnectFailures failures) {
+    // Starts connecting to the remote port `endpoint` on a thread of its own, which wakes the
+    // owner when the attempt has ended; a Close or Open meanwhile ends it at once.
+    void StartConnect(const RemoteEndpoint& endpoint, ConnectFailures failures) {
         SerialPortOwner* const waiter = owner;
-        const std::shared_ptr<RemoteConnector> attempt =
-            RemoteConnector::Start(endpoint, asked, [waiter] { waiter->WakeOwner(); });
-        connecting = attempt;
+        connectingTo = endpoint;
+        connectFailures = failures;
+        connecting = RemoteConnector::Start(endpoint, line, [waiter] { waiter->WakeOwner(); });
+    }
+
+    // Opens the remote port `endpoint`, the owner serving its events meanwhile, so an unreachable
+    // server never holds the owner's thread up.
+    bool OpenRemote(const RemoteEndpoint& endpoint, ConnectFailures failures) {
+        StartConnect(endpoint, failures);
+        const std::shared_ptr<RemoteConnector> attempt = connecting;
         owner->ServeUntil([&] { return attempt->Finished() || connecting != attempt; });
         if (connecting != attempt) {
             return false;
         }
+        return FinishConnect();
+    }
+
+    // The attempt in `connecting` has finished: the port is open on its connection, or the
+    // failure is reported as asked.
+    bool FinishConnect() {
+        const std::shared_ptr<RemoteConnector> attempt = std::move(connecting);
         connecting = nullptr;
+        const ConnectFailures failures = connectFailures;
         RemoteConnector::Outcome outcome = attempt->Take();
         if (!outcome.transport) {
             if (failures == ConnectFailures::Reported) {
@@ -205,17 +222,17 @@ struct SerialPort::Impl {
             }
             return false;
         }
-        portEvents = (asked.eventMask & kEventRxChar) != 0 ? POLLIN : 0;
+        portEvents = (line.eventMask & kEventRxChar) != 0 ? POLLIN : 0;
         {
             std::lock_guard lock(portLock);
             transport = std::move(outcome.transport);
-            transportName = endpoint.Url();
+            transportName = connectingTo.Url();
             transport->PurgeInput(LinkTransport::Purge::Ours);
         }
         // A new connection never sees bytes of the old one, not even a block it left unfinished.
         assembler = FrameAssembler();
         TellOpened(transportName);
-        const bool badMask = (asked.eventMask & ~kEventAll) != 0;
+        const bool badMask = (line.eventMask & ~kEventAll) != 0;
         if (badMask) {
             Report(kStepEventMask, EINVAL);
         }
@@ -545,27 +562,45 @@ SerialPort::~SerialPort() {
 
 bool SerialPort::Open(SerialPortOwner* owner, unsigned portNumber, const LineSettings& line,
                       ConnectFailures failures) {
-    return impl_->Open(owner, portNumber, InstalledRemotePort(portNumber), line, failures);
+    return impl_->Open(owner, portNumber, InstalledRemotePort(portNumber), line, failures, true) ==
+           OpenProgress::Open;
 }
 
 bool SerialPort::OpenRemote(SerialPortOwner* owner, const RemoteEndpoint& endpoint,
                             const LineSettings& line, ConnectFailures failures) {
-    return impl_->Open(owner, 0, endpoint, line, failures);
+    return impl_->Open(owner, 0, endpoint, line, failures, true) == OpenProgress::Open;
+}
+
+OpenProgress SerialPort::BeginOpen(SerialPortOwner* owner, unsigned portNumber,
+                                   const LineSettings& line, ConnectFailures failures) {
+    return impl_->Open(owner, portNumber, InstalledRemotePort(portNumber), line, failures, false);
+}
+
+OpenProgress SerialPort::FinishOpen() {
+    Impl& port = *impl_;
+    if (!port.connecting) {
+        return OpenProgress::Failed;
+    }
+    if (!port.connecting->Finished()) {
+        return OpenProgress::Connecting;
+    }
+    return port.FinishConnect() ? OpenProgress::Open : OpenProgress::Failed;
 }
 
 // The parameters share the members' names; the members are reached through `port`.
-bool SerialPort::Impl::Open(SerialPortOwner* owner, unsigned portNumber,
-                            const std::optional<RemoteEndpoint>& remote, const LineSettings& line,
-                            ConnectFailures failures) {
+OpenProgress SerialPort::Impl::Open(SerialPortOwner* owner, unsigned portNumber,
+                                    const std::optional<RemoteEndpoint>& remote,
+                                    const LineSettings& line, ConnectFailures failures, bool wait) {
+    constexpr OpenProgress kFailed = OpenProgress::Failed;
     Impl& port = *this;
     if (owner == nullptr) {
-        return false;
+        return kFailed;
     }
     port.CancelConnect();
     port.StopMonitor();
 
     if (!CreateEvent(port.writeRequestEvent) || !CreateEvent(port.shutdownEvent)) {
-        return false;
+        return kFailed;
     }
     ResetEvent(port.writeRequestEvent);
     ResetEvent(port.shutdownEvent);
@@ -584,11 +619,11 @@ bool SerialPort::Impl::Open(SerialPortOwner* owner, unsigned portNumber,
         if (!remote) {
             const std::optional<std::string> path = ComPortDevice(portNumber);
             if (!path) {
-                return false;
+                return kFailed;
             }
             std::unique_ptr<TerminalTransport> terminal = TerminalTransport::Open(*path);
             if (!terminal) {
-                return false;
+                return kFailed;
             }
             // Received characters are watched whatever becomes of the configuration; hang-ups and
             // errors of the device are seen in any case.
@@ -602,8 +637,12 @@ bool SerialPort::Impl::Open(SerialPortOwner* owner, unsigned portNumber,
             device = *path;
         }
     }
+    if (remote && !wait) {
+        port.StartConnect(*remote, failures);
+        return OpenProgress::Connecting;
+    }
     if (remote) {
-        return port.OpenRemote(*remote, line, failures);
+        return port.OpenRemote(*remote, failures) ? OpenProgress::Open : kFailed;
     }
     port.TellOpened(device);
     // Shown without the lock: the owner's box runs its own event loop, from which a page may call
@@ -611,7 +650,7 @@ bool SerialPort::Impl::Open(SerialPortOwner* owner, unsigned portNumber,
     if (report) {
         owner->ReportError(*report);
     }
-    return true;
+    return OpenProgress::Open;
 }
 
 bool SerialPort::StartMonitor() {

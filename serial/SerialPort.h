@@ -42,7 +42,7 @@ public:
 
     // Monitor thread, once, just after it has cleared its alive flag: wakes a waiting ServeUntil.
     // Also the connecting thread of a remote port, once its connection attempt has ended, for the
-    // ServeUntil in which Open waits for it.
+    // ServeUntil in which Open waits for it, or for the owner's loop after BeginOpen.
     virtual void WakeOwner() = 0;
 
     // Owner's thread, from a successful Open of a remote port: something the server did that is
@@ -69,6 +69,9 @@ struct SerialPortCounters {
 // a loss tries quietly, so that an unreachable server is not a box every few seconds, and what the
 // first open noted is not noted again.
 enum class ConnectFailures { Reported, Quiet };
+
+// Where an open that does not wait for a remote port's connection stands.
+enum class OpenProgress { Failed, Open, Connecting };
 
 // The console's one link to the antenna controller, with its monitor thread, over one of three
 // transports: the terminal device of a COM name, or, for a name mapped in RemotePorts, a raw TCP
@@ -101,6 +104,19 @@ public:
     bool Open(SerialPortOwner* owner, unsigned portNumber, const LineSettings& line,
               ConnectFailures failures = ConnectFailures::Reported);
 
+    // Opens as Open does, but without waiting for a remote port's connection: once its attempt
+    // has started, returns Connecting, and the connecting thread calls the owner's WakeOwner when
+    // it has ended; FinishOpen then completes the open. For an owner whose own loop serves other
+    // things meanwhile (the gateway's other sites), so that one server that does not answer holds
+    // nothing else up. Other names give Open or Failed at once, as Open would.
+    OpenProgress BeginOpen(SerialPortOwner* owner, unsigned portNumber, const LineSettings& line,
+                           ConnectFailures failures = ConnectFailures::Reported);
+
+    // Owner's thread, after BeginOpen returned Connecting: Connecting while the attempt goes on;
+    // then, once, Open or Failed, with the reports and notices Open would have made. Failed also
+    // when a Close or another Open has ended the attempt, and when there is none.
+    OpenProgress FinishOpen();
+
     // Starts the monitor thread; false when the port is not open or the thread cannot be started.
     // True at once when the monitor already runs. Once it returns true, Close waits for the thread.
     bool StartMonitor();
@@ -118,7 +134,8 @@ public:
     // True from a successful Open until the next Close.
     bool IsOpen() const;
 
-    // Owner's thread: true while an Open waits for a remote port's connection.
+    // Owner's thread: true while an Open waits for a remote port's connection, and from a
+    // BeginOpen that returned Connecting to the FinishOpen that ends it.
     bool IsConnecting() const;
 
     // Copies `length` bytes as the one pending write request and wakes the monitor thread, which

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -12,10 +13,12 @@
 #include "protocol/StatusFrame.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "serial/Rfc2217Transport.h"
 #include "telemetry/MqttClient.h"
 #include "telemetry/TelemetryJson.h"
 #include "telemetry/Topics.h"
 #include "tests/gateway/GatewayFixture.h"
+#include "tests/serial/ScriptedServer.h"
 #include "tests/support/ReportFrame.h"
 #include "tests/support/Ser2netServer.h"
 
@@ -296,6 +299,141 @@ TEST_F(GatewayFixture, ARemoteSiteThroughSer2netIsLinkLostThenOnlineWhenTheServe
     seen = probe.Count();
     ASSERT_TRUE(server.Start()) << server.Errors();
     EXPECT_TRUE(probe.WaitFor("velmora/far/availability", "online", 15s, seen));
+}
+
+// A serial device server that takes the connection, BINARY and COM-PORT-OPTION, and never answers
+// the line settings: every attempt to reach it lasts until the gateway gives it up (3 s) or ends.
+// It tells which attempt is under way, from the settings it has seen to the client's hang-up.
+class UnansweringServer {
+public:
+    UnansweringServer() : server_([this](testing::ServerConnection& c) { Serve(c); }) {}
+
+    std::string Url() const { return server_.Url(); }
+    // The attempt under way, numbered from 1; 0 between attempts.
+    int Current() const { return current_.load(); }
+
+    // Waits up to `limit` for an attempt to be under way; its number, or 0.
+    int WaitForAttempt(std::chrono::milliseconds limit) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (Current() == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return Current();
+    }
+
+private:
+    void Serve(testing::ServerConnection& c) {
+        using namespace testing;
+        c.Send({kIac, kDo, kBinary, kIac, kWill, kBinary, kIac, kDo, kComPort});
+        if (c.ReadUntil(ServerConnection::ComPortCommands(5))) {
+            current_.store(++begun_);
+            c.ReadUntil([](const Bytes&) { return false; }, 20s);
+        }
+        current_.store(0);
+    }
+
+    std::atomic<int> current_{0};
+    int begun_ = 0;
+    // Last: its thread runs Serve.
+    testing::ScriptedServer server_;
+};
+
+// Runs `check` while one attempt of `server` is under way; what it sees counts only if that
+// attempt is still under way when it is done, otherwise it is made again at the next attempt.
+bool DuringOneAttempt(const UnansweringServer& server, const std::function<bool(int)>& check) {
+    for (int tries = 0; tries < 4; ++tries) {
+        const int attempt = server.WaitForAttempt(40s);
+        if (attempt == 0) {
+            return false;
+        }
+        if (check(attempt) && server.Current() == attempt) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One server that keeps the gateway's attempts waiting holds up no other site: the local site's
+// reports are taken and published at its rate, and both sites' commands are answered, while the
+// remote site connects.
+TEST_F(GatewayFixture, WhileARemoteSiteConnectsTheOtherSitesGoOn) {
+    StartBroker();
+    const std::string log = Path("near-commands.jsonl");
+    StartSimulator(1, log);
+    UnansweringServer server;
+    // The remote site first, so that its first attempt begins before the local site opens.
+    testing::SpawnedProgram& gateway =
+        StartGateway("[ports]\nCOM9 = " + server.Url() +
+                     "\n[site far]\nport = COM9\ncommands = on\n"
+                     "[site near]\nport = COM1\ncommands = on\nrate = 5\n");
+    MqttProbe probe(broker_->port(), {"velmora/#"});
+
+    // States of reports taken while the attempt is under way, each with a later report time.
+    const auto republished = [&](int attempt) {
+        const auto begun =
+            std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
+        std::set<SiteSnapshot::TimePoint> reports;
+        probe.WaitFor(
+            [&](const ReceivedMessage& message) {
+                if (server.Current() != attempt) {
+                    return true;
+                }
+                const auto state = DecodeState(message.payload);
+                if (IsState(message, "near") && state && state->state.reportTime &&
+                    *state->state.reportTime >= begun) {
+                    reports.insert(*state->state.reportTime);
+                }
+                return reports.size() >= 3;
+            },
+            10s, probe.Count());
+        return reports.size() >= 3;
+    };
+    EXPECT_TRUE(DuringOneAttempt(server, republished)) << gateway.Errors();
+
+    std::optional<ReceivedMessage> nearResult;
+    std::optional<ReceivedMessage> farResult;
+    const auto answered = [&](int) {
+        const std::size_t from = probe.Count();
+        probe.Publish("velmora/near/command", R"({"command":"stow","id":1})");
+        probe.Publish("velmora/far/command", R"({"command":"stow","id":2})");
+        nearResult = probe.WaitFor("velmora/near/command/result", {}, 10s, from);
+        farResult = probe.WaitFor("velmora/far/command/result", {}, 10s, from);
+        return nearResult && farResult;
+    };
+    ASSERT_TRUE(DuringOneAttempt(server, answered)) << gateway.Errors();
+    EXPECT_EQ(nearResult->payload, R"({"command":"stow","id":1,"ok":true})");
+    EXPECT_EQ(farResult->payload,
+              "{\"command\":\"stow\",\"error\":\"the port COM9 is not open (connecting to its "
+              "server)\",\"id\":2,\"ok\":false}");
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (CommandLines(log).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    const std::vector<std::string> commands = CommandLines(log);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_NE(commands[0].find("\"Stow\""), std::string::npos) << commands[0];
+    EXPECT_EQ(gateway.Stop(SIGTERM), 0) << gateway.Errors();
+}
+
+TEST_F(GatewayFixture, SigtermWhileARemoteSiteConnectsEndsTheAttemptAndEverySiteGoesOffline) {
+    StartBroker();
+    StartSimulator(1);
+    UnansweringServer server;
+    testing::SpawnedProgram& gateway = StartGateway("[ports]\nCOM9 = " + server.Url() +
+                                                    "\n[site far]\nport = COM9\n"
+                                                    "[site near]\nport = COM1\n");
+    MqttProbe probe(broker_->port(), {"velmora/+/availability"});
+    ASSERT_TRUE(probe.WaitFor("velmora/near/availability", "online")) << gateway.Errors();
+    ASSERT_NE(server.WaitForAttempt(40s), 0) << gateway.Errors();
+    const std::size_t seen = probe.Count();
+    const auto signalled = std::chrono::steady_clock::now();
+    EXPECT_EQ(gateway.Stop(SIGTERM), 0) << gateway.Errors();
+    // The attempt was ended, not waited for: the server would have held it for up to 3 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled,
+              std::chrono::milliseconds(Rfc2217Transport::kSettingsAnswer) / 2);
+    // Published by the gateway itself, not by the broker's wills: they came before the end.
+    EXPECT_TRUE(probe.WaitFor("velmora/near/availability", "offline", 1s, seen));
+    EXPECT_TRUE(probe.WaitFor("velmora/far/availability", "offline", 1s, seen));
 }
 
 TEST_F(GatewayFixture, WithCommandsOffAPublishedCommandChangesNothingOnTheLine) {

@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -343,6 +344,62 @@ TEST_F(RemotePortTest, CloseWhileTheServerTakesItsTimeEndsTheOpenAtOnceWithoutAR
     // Had the Close not ended it, the open would have failed with a report after 3 s.
     EXPECT_TRUE(owner_.State().reports.empty());
     EXPECT_LT(std::chrono::steady_clock::now() - begun, Rfc2217Transport::kSettingsAnswer);
+}
+
+// The open that does not wait for the server, for an owner with a loop of its own: it returns
+// before the server has answered, the connecting thread wakes the owner, and FinishOpen completes
+// it; a Close meanwhile ends it without a word. Local names open or fail at once.
+TEST_F(RemotePortTest, BeginOpenReturnsAtOnceAndFinishOpenCompletesIt) {
+    const LineSettings line = ConsoleLineSettings(115200);
+    EXPECT_EQ(port_.BeginOpen(&owner_, kAntenna, line), OpenProgress::Open);
+    EXPECT_TRUE(port_.IsOpen());
+    port_.Close();
+    EXPECT_EQ(port_.BeginOpen(&owner_, 77, line), OpenProgress::Failed);
+
+    // 1: answer the settings, 2: send a block.
+    std::atomic<int> step{0};
+    std::atomic<int> connections{0};
+    const auto waitFor = [&step](int wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (step.load() < wanted && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+    };
+    ScriptedServer server([&](ServerConnection& c) {
+        // Only the first connection is answered, once the test has seen it pending.
+        if (++connections == 1) {
+            waitFor(1);
+            c.AnswerSettings();
+            waitFor(2);
+            c.Send(ReportFrame(19, "  12.5"));
+        }
+        c.ReadUntil([](const Bytes&) { return false; }, 5s);
+    });
+    MapRemote(kRemote, server.Url());
+    ASSERT_EQ(port_.BeginOpen(&owner_, kRemote, line), OpenProgress::Connecting);
+    EXPECT_TRUE(port_.IsConnecting());
+    EXPECT_FALSE(port_.IsOpen());
+    EXPECT_EQ(port_.FinishOpen(), OpenProgress::Connecting);
+    step.store(1);
+    ASSERT_TRUE(owner_.WaitFor([](const OwnerState& s) { return s.wakes >= 1; }));
+    EXPECT_EQ(port_.FinishOpen(), OpenProgress::Open);
+    EXPECT_FALSE(port_.IsConnecting());
+    EXPECT_EQ(port_.FinishOpen(), OpenProgress::Failed);
+    ASSERT_TRUE(port_.StartMonitor());
+    step.store(2);
+    ASSERT_TRUE(WaitForFrames(1));
+    EXPECT_EQ(owner_.State().frames[0], AsBlock(ReportFrame(19, "  12.5")));
+    EXPECT_EQ(owner_.State().serveUntilCalls, 0);
+
+    // The second connection is never answered.
+    ASSERT_EQ(port_.BeginOpen(&owner_, kRemote, line), OpenProgress::Connecting);
+    ASSERT_TRUE(owner_.WaitFor([&](const OwnerState&) { return connections.load() == 2; }));
+    port_.Close();
+    EXPECT_FALSE(port_.IsConnecting());
+    EXPECT_EQ(port_.FinishOpen(), OpenProgress::Failed);
+    EXPECT_FALSE(port_.IsOpen());
+    const OwnerState state = owner_.State();
+    EXPECT_TRUE(state.reports.empty()) << ::testing::PrintToString(state.reports);
 }
 
 TEST_F(RemotePortTest, AConnectionResetInsideABlockIsOneLossAndTheNextConnectionStartsAfresh) {

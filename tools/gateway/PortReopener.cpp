@@ -47,4 +47,10 @@ bool PortReopener::ShouldTry(Clock::time_point now) {
     return true;
 }
 
+void PortReopener::TryFailed(Clock::time_point now) {
+    if (waiting_ && remote_) {
+        nextTry_ = now + LinkSupervisor::Backoff(attempts_);
+    }
+}
+
 }  // namespace velmora

@@ -11,8 +11,8 @@ namespace velmora {
 // For a local COM name it watches the device's directory with inotify, as the console's
 // LinkKeeper does; when no watch can be set up (the directory itself is missing), it asks for a
 // try every kRetryPeriod instead. A COM name mapped to a remote port is tried after the console's
-// backoff (LinkSupervisor::Backoff: 1, 2, 4 ... 30 s). This is the one place the gateway decides
-// when to reopen a port. One thread uses it.
+// backoff (LinkSupervisor::Backoff: 1, 2, 4 ... 30 s from the end of one attempt to the next).
+// This is the one place the gateway decides when to reopen a port. One thread uses it.
 class PortReopener {
 public:
     using Clock = std::chrono::steady_clock;
@@ -31,6 +31,9 @@ public:
 
     // After the descriptor was readable, or at NextTry: true when the port should be tried now.
     bool ShouldTry(Clock::time_point now);
+    // The try ShouldTry asked for failed at `now`: a remote port's next try waits its backoff from
+    // the end of this one, however long the server kept it.
+    void TryFailed(Clock::time_point now);
 
 private:
     ComPortWatcher watcher_;

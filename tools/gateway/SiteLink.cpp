@@ -71,11 +71,6 @@ bool SiteLink::Start(std::string& error) {
         return false;
     }
     TryOpen(SteadyClock::now());
-    if (!LinkOpen()) {
-        std::cerr << "velmora-gateway: site " << config_.name << ": cannot open "
-                  << ComPortName(config_.portNumber) << " now; waiting for it to appear\n"
-                  << std::flush;
-    }
     return true;
 }
 
@@ -94,8 +89,17 @@ void SiteLink::TryOpen(SteadyClock::time_point now) {
     // A reconnection tries quietly: the loss has been told once.
     const ConnectFailures failures =
         reopener_.Waiting() ? ConnectFailures::Quiet : ConnectFailures::Reported;
-    if (serial_.Open(this, config_.portNumber, ConsoleLineSettings(config_.baudRate), failures) &&
-        serial_.StartMonitor()) {
+    // A remote port connects on a thread of its own; Service takes the outcome when it wakes the
+    // loop, and the other sites go on meanwhile.
+    const OpenProgress progress = serial_.BeginOpen(
+        this, config_.portNumber, ConsoleLineSettings(config_.baudRate), failures);
+    if (progress != OpenProgress::Connecting) {
+        OpenEnded(progress == OpenProgress::Open, now);
+    }
+}
+
+void SiteLink::OpenEnded(bool opened, SteadyClock::time_point now) {
+    if (opened && serial_.StartMonitor()) {
         const bool restored = reopener_.Waiting();
         reopener_.Stop();
         if (restored) {
@@ -105,7 +109,14 @@ void SiteLink::TryOpen(SteadyClock::time_point now) {
         return;
     }
     serial_.Close();
-    if (!reopener_.Waiting()) {
+    if (reopener_.Waiting()) {
+        reopener_.TryFailed(now);
+    } else {
+        std::cerr << "velmora-gateway: site " << config_.name << ": cannot open "
+                  << ComPortName(config_.portNumber) << " now; trying again "
+                  << (InstalledRemotePort(config_.portNumber) ? "with backoff" : "when it appears")
+                  << "\n"
+                  << std::flush;
         reopener_.Wait(config_.portNumber, now);
     }
     SetAvailability(kLinkLost);
@@ -137,10 +148,16 @@ void SiteLink::SetAvailability(const char* availability) {
 }
 
 void SiteLink::Service(SteadyClock::time_point now) {
+    if (serial_.IsConnecting()) {
+        const OpenProgress progress = serial_.FinishOpen();
+        if (progress != OpenProgress::Connecting) {
+            OpenEnded(progress == OpenProgress::Open, now);
+        }
+    }
     if (deviceLost_.exchange(false)) {
         LinkLost(now);
     }
-    if (reopener_.Waiting() && reopener_.ShouldTry(now)) {
+    if (!serial_.IsConnecting() && reopener_.Waiting() && reopener_.ShouldTry(now)) {
         TryOpen(now);
     }
     HandleCommands();
@@ -153,7 +170,11 @@ void SiteLink::Service(SteadyClock::time_point now) {
 }
 
 std::optional<SiteLink::SteadyClock::time_point> SiteLink::NextDeadline() const {
-    std::optional<SteadyClock::time_point> next = reopener_.NextTry();
+    // While the port connects, its end wakes the loop; the next try is planned from there.
+    std::optional<SteadyClock::time_point> next;
+    if (!serial_.IsConnecting()) {
+        next = reopener_.NextTry();
+    }
     const auto earliest = [&next](SteadyClock::time_point at) {
         if (!next || at < *next) {
             next = at;
@@ -209,7 +230,8 @@ void SiteLink::HandleCommands() {
             });
             if (outcome.frame && !LinkOpen()) {
                 outcome.frame.reset();
-                outcome.error = "the port " + ComPortName(config_.portNumber) + " is not open";
+                outcome.error = "the port " + ComPortName(config_.portNumber) + " is not open" +
+                                (serial_.IsConnecting() ? " (connecting to its server)" : "");
             }
         }
         if (outcome.frame) {
@@ -248,9 +270,13 @@ void SiteLink::ServeUntil(const std::function<bool()>& finished) {
 }
 
 void SiteLink::WakeOwner() {
-    // Taking the lock orders the wake-up after ServeUntil's last test of finished().
-    std::lock_guard lock(serveLock_);
-    served_.notify_all();
+    {
+        // Taking the lock orders the wake-up after ServeUntil's last test of finished().
+        std::lock_guard lock(serveLock_);
+        served_.notify_all();
+    }
+    // The end of a connection attempt, which the loop takes in Service.
+    wake_();
 }
 
 void SiteLink::DeviceLost() {

@@ -22,8 +22,9 @@ namespace velmora {
 
 // One antenna served by the gateway: its serial link with the console's own receiver, the state
 // kept from its reports, and its own MQTT connection, whose will publishes "offline" for it.
-// The link's monitor thread and the MQTT thread only queue and call `wake`; everything else runs
-// on the gateway's loop thread through Service.
+// The link's monitor thread, its connecting thread (a remote port) and the MQTT thread only queue
+// and call `wake`; everything else runs on the gateway's loop thread through Service, which never
+// waits for a server: a remote port's connection is begun and its outcome taken when it comes.
 class SiteLink : private SerialPortOwner {
 public:
     using SteadyClock = std::chrono::steady_clock;
@@ -36,7 +37,8 @@ public:
     SiteLink& operator=(const SiteLink&) = delete;
 
     // Starts the MQTT connection and opens the port (a port that cannot be opened now is
-    // link-lost and waited for). False, with `error`, when the MQTT settings cannot be used.
+    // link-lost and waited for; a remote port begins to connect and Service takes the outcome).
+    // False, with `error`, when the MQTT settings cannot be used.
     bool Start(std::string& error);
 
     // Loop thread: takes the reports, commands and link changes that wait, reopens a lost port
@@ -69,6 +71,8 @@ private:
     void DeviceLost() override;
 
     void TryOpen(SteadyClock::time_point now);
+    // The open TryOpen began has ended, the port open (`opened`) or not.
+    void OpenEnded(bool opened, SteadyClock::time_point now);
     void LinkLost(SteadyClock::time_point now);
     void SetAvailability(const char* availability);
     void TakeReports(SteadyClock::time_point now);
