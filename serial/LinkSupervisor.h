@@ -24,9 +24,10 @@ class SerialPortOwner;
 // Plain C++ without a loop of its own: its driver waits for Descriptor() to become readable and
 // for the time Due(), whichever it has, calling OnDescriptorReady or OnDue; nothing else wakes it,
 // so nothing runs between two attempts. Descriptor and Due may change with every call, so the
-// driver looks at them again after each. The console drives it from Qt (LinkKeeper), the gateway
-// from its poll loop. One thread, the port owner's, makes every call; a reopening attempt runs
-// SerialPort::Open, which serves the owner's events while it connects.
+// driver looks at them again after each. The console drives it from Qt (LinkKeeper). One thread,
+// the port owner's, makes every call; a reopening attempt runs SerialPort::Open, which serves the
+// owner's events while it connects. The gateway, whose opens must not wait, keeps its own
+// schedule with the same Backoff (tools/gateway/PortReopener).
 class LinkSupervisor {
 public:
     using Clock = std::chrono::steady_clock;
