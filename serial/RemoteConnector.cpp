@@ -83,6 +83,9 @@ void RemoteConnector::Run() {
     if (connection.fd < 0) {
         outcome.step = std::string(connection.step) + " to " + endpoint_.Server();
         outcome.errorNumber = connection.errorNumber;
+        if (connection.errorText != nullptr) {
+            outcome.errorText = connection.errorText;
+        }
     } else if (endpoint_.protocol == RemoteProtocol::Raw) {
         outcome.transport = std::make_unique<SocketTransport>(connection.fd);
     } else {

@@ -27,6 +27,7 @@ public:
         std::unique_ptr<LinkTransport> transport;  // null when the attempt failed
         std::string step;                          // the failed step, as error reports name it
         int errorNumber = 0;
+        std::string errorText;  // when not empty, the failure in words instead of errorNumber's
         std::vector<LinkNotice> notices;
     };
 

@@ -217,7 +217,9 @@ struct SerialPort::Impl {
         const ConnectFailures failures = connectFailures;
         RemoteConnector::Outcome outcome = attempt->Take();
         if (!outcome.transport) {
-            if (failures == ConnectFailures::Reported) {
+            if (failures == ConnectFailures::Reported && !outcome.errorText.empty()) {
+                owner->ReportError(ComposeErrorReport(outcome.step, outcome.errorText, portNumber));
+            } else if (failures == ConnectFailures::Reported) {
                 Report(outcome.step, outcome.errorNumber);
             }
             return false;

@@ -111,7 +111,8 @@ TcpConnection ConnectTcp(const RemoteEndpoint& endpoint, int cancel,
     const int lookup =
         getaddrinfo(endpoint.host.c_str(), std::to_string(endpoint.port).c_str(), &hints, &found);
     if (lookup != 0) {
-        return {-1, GaiErrno(lookup), "getaddrinfo()"};
+        return {-1, GaiErrno(lookup), "getaddrinfo()",
+                lookup == EAI_SYSTEM ? nullptr : gai_strerror(lookup)};
     }
     const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, &freeaddrinfo);
     int error = EHOSTUNREACH;

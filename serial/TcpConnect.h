@@ -16,6 +16,9 @@ struct TcpConnection {
     int fd = -1;
     int errorNumber = 0;
     const char* step = nullptr;  // "getaddrinfo()", "connect()"
+    // A failed name lookup in the resolver's own words, which no errno has ("Name or service not
+    // known"); null otherwise.
+    const char* errorText = nullptr;
 };
 
 // Looks up `endpoint`'s host and connects to its addresses in turn, for at most `timeout` in all.

@@ -103,7 +103,7 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent,
                          std::optional<ReplayRequest> replay)
     : QWidget(parent),
       icon_(QStringLiteral(":/velmora/velmora.png")),
-      serialOwner_(receiver_, [this] { OnDeviceLost(); }),
+      serialOwner_(receiver_, [this](const std::string& lossStamp) { OnDeviceLost(lossStamp); }),
       maintenancePassword_(configPath),
       calibrationDialog_(std::make_unique<CSysCalibration>(*this, this)),
       tabControl_(std::make_unique<QTabBar>(this)),
@@ -166,7 +166,7 @@ CVelmoraDlg::CVelmoraDlg(const std::string& configPath, QWidget* parent,
     FillPortList();
     linkKeeper_ = std::make_unique<LinkKeeper>(
         serial_, serialOwner_,
-        LinkKeeper::Hooks{[this] { LinkChanged(false, str::kLinkLost, kRed); },
+        LinkKeeper::Hooks{[this] { LinkChanged(false, str::kLinkLost, kRed, lossStamp_); },
                           [this] { LinkChanged(true, str::kLinkRestored, kGreen); }});
 
     SetControlId(statusBar_.get(), ctl::window::kStatusBar);
@@ -508,17 +508,20 @@ void CVelmoraDlg::FillPortList() {
     products.setCurrentIndex(0);
 }
 
-void CVelmoraDlg::OnDeviceLost() {
+void CVelmoraDlg::OnDeviceLost(const std::string& lossStamp) {
+    lossStamp_ = lossStamp;
     linkKeeper_->OnDeviceLost();
+    lossStamp_.clear();
 }
 
 bool CVelmoraDlg::IsWaitingForLostPort() const {
     return linkKeeper_->IsWaiting();
 }
 
-void CVelmoraDlg::LinkChanged(bool open, int logTextId, Rgb colour) {
+void CVelmoraDlg::LinkChanged(bool open, int logTextId, Rgb colour, const std::string& stamp) {
     statusPage_->ShowPortOpen(open);
-    receiver_.AddLogLine(LocalTimeStamp() + StringTable::Loaded().Text(logTextId), colour);
+    receiver_.AddLogLine(
+        (stamp.empty() ? LocalTimeStamp() : stamp) + StringTable::Loaded().Text(logTextId), colour);
 }
 
 void CVelmoraDlg::LogPortsLeftOut(const QStringList& lines) {

@@ -96,9 +96,10 @@ public:
     void OnKnownPositionChange();
     // Lists the COM ports that open now (sorted by text, first selected) and the products.
     void FillPortList();
-    // The link reported its device gone: closes the port, logs it in red and waits for the device
-    // to come back under its COM name, then reopens it and logs that in green.
-    void OnDeviceLost();
+    // The link reported its device gone: closes the port, logs it in red with `lossStamp` and
+    // waits for the device to come back under its COM name, then reopens it and logs that in
+    // green.
+    void OnDeviceLost(const std::string& lossStamp);
     // True while a lost port waits for its device.
     bool IsWaitingForLostPort() const;
 
@@ -150,8 +151,8 @@ private:
     // The password was accepted: runs the calibration dialog modally.
     void OnOpenCalibration();
     // The link was closed or reopened without the buttons: the Status page shows it, and the alarm
-    // log gets string `logTextId` after a time stamp.
-    void LinkChanged(bool open, int logTextId, Rgb colour);
+    // log gets string `logTextId` after `stamp` (empty: now).
+    void LinkChanged(bool open, int logTextId, Rgb colour, const std::string& stamp = {});
     // The Status page's probe left present devices out: each line in red after a time stamp.
     void LogPortsLeftOut(const QStringList& lines);
     // The satellites of the catalogue that have an orbital position, for the sky plot.
@@ -196,6 +197,8 @@ private:
     QString eventPaneText_;
     // Counts the operator's opens and closes, so that an open learns that a close came meanwhile.
     unsigned linkChoices_ = 0;
+    // While a lost link is closed: when it was lost, for its red line.
+    std::string lossStamp_;
 
     QLabel* lockPane_ = nullptr;
     QLabel* eventPane_ = nullptr;

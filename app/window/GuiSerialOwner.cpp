@@ -14,7 +14,8 @@
 
 namespace velmora {
 
-GuiSerialOwner::GuiSerialOwner(ConsoleReceiver& receiver, std::function<void()> onDeviceLost,
+GuiSerialOwner::GuiSerialOwner(ConsoleReceiver& receiver,
+                               std::function<void(const std::string& lossStamp)> onDeviceLost,
                                QObject* parent)
     : QObject(parent), receiver_(receiver), onDeviceLost_(std::move(onDeviceLost)) {}
 
@@ -32,6 +33,10 @@ void GuiSerialOwner::HandOffFrame(StatusFrame block) {
 
 void GuiSerialOwner::ReportError(const std::string& text) {
     const QString message = QString::fromStdString(text);
+    {
+        std::lock_guard lock(reportLock_);
+        reportStamp_ = LocalTimeStamp();
+    }
     RunOnGuiThread([&message] {
         ShowMessageText(nullptr, message, QStringLiteral("Application Error"), MessageIcon::Error);
     });
@@ -62,12 +67,17 @@ void GuiSerialOwner::Notice(const LinkNotice& notice) {
 }
 
 void GuiSerialOwner::DeviceLost() {
+    std::string lossStamp;
+    {
+        std::lock_guard lock(reportLock_);
+        lossStamp = reportStamp_;
+    }
     // Queued, not blocking: the handler closes the port, which waits for this very thread.
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, lossStamp = std::move(lossStamp)] {
             if (onDeviceLost_) {
-                onDeviceLost_();
+                onDeviceLost_(lossStamp.empty() ? LocalTimeStamp() : lossStamp);
             }
         },
         Qt::QueuedConnection);

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "serial/SerialPort.h"
@@ -20,8 +21,10 @@ class ConsoleReceiver;
 class GuiSerialOwner : public QObject, public SerialPortOwner {
 public:
     // Every block the link delivers goes to `receiver`; `onDeviceLost` runs on the GUI thread,
-    // later, when the link has reported that its device has gone.
-    GuiSerialOwner(ConsoleReceiver& receiver, std::function<void()> onDeviceLost,
+    // later, when the link has reported that its device has gone, with the local time stamp of the
+    // loss: when its error report was raised, not when the operator closed that box.
+    GuiSerialOwner(ConsoleReceiver& receiver,
+                   std::function<void(const std::string& lossStamp)> onDeviceLost,
                    QObject* parent = nullptr);
 
     // SerialPortOwner.
@@ -39,7 +42,11 @@ private:
     void RunOnGuiThread(const std::function<void()>& work);
 
     ConsoleReceiver& receiver_;
-    std::function<void()> onDeviceLost_;
+    std::function<void(const std::string&)> onDeviceLost_;
+    // The time stamp of the last error report: the link reports a loss, and waits for the operator
+    // to close that box, before it tells of the loss.
+    std::mutex reportLock_;
+    std::string reportStamp_;
 };
 
 }  // namespace velmora

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <filesystem>
 #include <fstream>
@@ -81,6 +83,22 @@ TEST_F(LinkKeeperTest, ADevicePulledAndPutBackIsReopenedWithTheSameSettingsAndLo
     EXPECT_EQ(com1->Read(stop.size()),
               std::vector<std::uint8_t>(stop.data(), stop.data() + stop.size()));
     EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(LinkKeeperTest, TheLossIsLoggedAtTheTimeItHappenedNotWhenItsErrorBoxWasClosed) {
+    StartConsole();
+    ASSERT_TRUE(OpenPort("COM1"));
+    // The operator reads the error report for a while before closing it.
+    onMessage = [](const MessageRequest&) { QThread::sleep(4); };
+    const qint64 lost = QDateTime::currentSecsSinceEpoch();
+    ASSERT_NO_FATAL_FAILURE(LoseCom1());
+    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return Log().Count() == 1; }));
+    ExpectLogLine(0, str::kLinkLost, kRed);
+    const QDateTime logged =
+        QDateTime::fromString(Log().Text(0).left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ASSERT_TRUE(logged.isValid()) << Log().Text(0).toStdString();
+    EXPECT_LE(logged.toSecsSinceEpoch() - lost, 2) << Log().Text(0).toStdString();
 }
 
 TEST_F(LinkKeeperTest, OpeningOrClosingByHandEndsTheWaitForALostPort) {

@@ -2,6 +2,7 @@
 // ser2net with a pseudo-terminal behind it, and against a scripted server for what ser2net will
 // not do.
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -322,6 +323,29 @@ TEST_F(RemotePortTest, ARefusedConnectionIsReportedNamingTheServer) {
     // A reconnection attempt says nothing.
     EXPECT_FALSE(port_.Open(&owner_, kRemote, ConsoleLineSettings(115200), ConnectFailures::Quiet));
     EXPECT_EQ(owner_.State().reports.size(), 1u);
+}
+
+TEST_F(RemotePortTest, AHostNameThatDoesNotResolveIsReportedInTheLookupsOwnWords) {
+    // Never resolves (RFC 6761); the resolver here says why, and so must the report.
+    const std::string host = "no-such-host.invalid";
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int lookup = getaddrinfo(host.c_str(), "4001", &hints, &found);
+    if (lookup == 0) {
+        freeaddrinfo(found);
+        GTEST_SKIP() << "the resolver here answers for " << host;
+    }
+    if (lookup == EAI_SYSTEM) {
+        GTEST_SKIP() << "the lookup itself failed here";
+    }
+    MapRemote(kRemote, "socket://" + host + ":4001");
+    EXPECT_FALSE(port_.Open(&owner_, kRemote, ConsoleLineSettings(115200)));
+    const OwnerState state = owner_.State();
+    ASSERT_EQ(state.reports.size(), 1u);
+    EXPECT_NE(state.reports[0].find("getaddrinfo() to " + host + ":4001"), std::string::npos)
+        << state.reports[0];
+    EXPECT_NE(state.reports[0].find(gai_strerror(lookup)), std::string::npos) << state.reports[0];
 }
 
 TEST_F(RemotePortTest, CloseWhileTheServerTakesItsTimeEndsTheOpenAtOnceWithoutAReport) {
