@@ -232,6 +232,25 @@ TEST_F(GatewayFixture, SigtermPublishesOfflineAndEndsCleanly) {
     EXPECT_TRUE(probe.WaitFor("velmora/north/availability", "offline", 1s, seen));
 }
 
+TEST_F(GatewayFixture, ACatalogueThatCannotBeReadStopsTheStartWithItsPath) {
+    // A mistyped path would otherwise leave every satellite unnamed and refuse every search.
+    StartBroker();
+    StartSimulator(1);
+    const std::string missing = Path("satinfo-missing.ini");
+    testing::SpawnedProgram& gateway =
+        StartGateway("[site north]\nport = COM1\ncatalogue = " + missing + "\n");
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (gateway.Errors().find(missing) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(gateway.Stop(SIGTERM), 1) << gateway.Errors();
+    EXPECT_NE(gateway.Errors().find("site north: the catalogue " + missing +
+                                    " cannot be read: No such file or directory"),
+              std::string::npos)
+        << gateway.Errors();
+}
+
 TEST_F(GatewayFixture, ABrokerStartedAgainGetsTheStateBackWithoutARestartOfTheGateway) {
     StartBroker();
     StartSimulator(1);
