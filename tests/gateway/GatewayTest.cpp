@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "protocol/StatusFrame.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "resources/SystemErrorText.h"
 #include "telemetry/MqttClient.h"
 #include "telemetry/TelemetryJson.h"
 #include "telemetry/Topics.h"
@@ -287,6 +290,13 @@ TEST_F(GatewayFixture, AVanishedPortIsLinkLostThenOnlineWhenItComesBack) {
                    message.payload.find(lost) != std::string::npos;
         },
         15s, seen));
+    // The port's error report is one line of the log too (journald takes a line as an entry).
+    std::istringstream log(gateway_->Errors());
+    for (std::string line; std::getline(log, line);) {
+        EXPECT_TRUE(line.starts_with("velmora-gateway: site south")) << line;
+    }
+    EXPECT_NE(gateway_->Errors().find(SystemErrorText(EIO) + "; Port: 2"), std::string::npos)
+        << gateway_->Errors();
     seen = probe.Count();
     StartSimulator(2);
     EXPECT_TRUE(probe.WaitFor("velmora/south/availability", "online", 15s, seen));

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 #include <utility>
 
 #include "catalogue/SatelliteCatalogue.h"
+#include "resources/Blanks.h"
 #include "resources/StringIds.h"
 #include "resources/SystemErrorText.h"
 #include "serial/ComPorts.h"
@@ -33,6 +35,25 @@ int CatalogueReadError(const std::string& path) {
                                                         : 0;
     ::close(descriptor);
     return error;
+}
+
+// The console's error report, a box of several lines, as one line of the log: journald and syslog
+// take each line as an entry of its own, which would lose the site's name on all but the first.
+std::string OneLine(std::string_view report) {
+    std::string line;
+    while (!report.empty()) {
+        const std::size_t end = std::min(report.find('\n'), report.size());
+        const std::string_view piece = TrimBlanks(report.substr(0, end));
+        report.remove_prefix(std::min(end + 1, report.size()));
+        if (piece.empty()) {
+            continue;
+        }
+        if (!line.empty()) {
+            line += line.back() == ':' ? " " : "; ";
+        }
+        line += piece;
+    }
+    return line;
 }
 
 }  // namespace
@@ -271,7 +292,8 @@ void SiteLink::HandOffFrame(StatusFrame block) {
 }
 
 void SiteLink::ReportError(const std::string& text) {
-    std::cerr << "velmora-gateway: site " << config_.name << ": " << text << std::flush;
+    std::cerr << "velmora-gateway: site " << config_.name << ": " << OneLine(text) << "\n"
+              << std::flush;
 }
 
 void SiteLink::ServeUntil(const std::function<bool()>& finished) {
