@@ -11,8 +11,10 @@ namespace velmora {
 // The console's recording settings, section [recording] of the configuration file:
 //
 //     [recording]
-//     enabled = on         # off stops recording (also yes/no, true/false, 1/0)
-//     size_cap_mib = 200   # the most the recordings take together, in MiB (1 to 1048576)
+//     # off stops recording (also yes/no, true/false, 1/0)
+//     enabled = on
+//     # the most the recordings take together, in MiB (1 to 1048576)
+//     size_cap_mib = 200
 //
 // The first line of a key counts. A value that cannot be, or a key the section does not know, is
 // a Problem for the console to tell; the default stands in its place. Plain C++.

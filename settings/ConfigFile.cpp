@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -56,6 +57,11 @@ ConfigFile::Loaded ConfigFile::Load(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return Loaded{ConfigFile(), errno != 0 ? errno : ENOENT};
+    }
+    // A folder opens, and reads as nothing without an error.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        return Loaded{ConfigFile(), EISDIR};
     }
     std::ostringstream text;
     text << in.rdbuf();

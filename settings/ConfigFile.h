@@ -36,7 +36,8 @@ public:
     static ConfigFile Parse(std::string_view text);
 
     // Reads and parses the file at `path`. A file that does not exist reads as an empty
-    // configuration with `error` ENOENT; another failure also leaves it empty with its errno.
+    // configuration with `error` ENOENT; another failure (EISDIR for a folder) also leaves it
+    // empty with its errno.
     struct Loaded;
     static Loaded Load(const std::string& path);
 

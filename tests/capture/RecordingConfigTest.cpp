@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace velmora {
@@ -76,6 +77,44 @@ TEST(RecordingConfig, TheFirstLineOfAKeyCountsAndUnknownKeysAreTold) {
     EXPECT_EQ(config.problems[1].key, "size_cap_mib");
     EXPECT_EQ(config.problems[1].value, "lots");
     EXPECT_EQ(config.problems[1].line, 5);
+}
+
+// The examples an administrator copies: the README's section, and the packaged settings file's
+// commented-out one with its leading "; " taken away. Both must read without a problem.
+TEST(RecordingConfig, TheDocumentedExamplesReadAsWritten) {
+    std::ifstream readme(VELMORA_SOURCE_DIR "/README.md");
+    std::string fromReadme;
+    bool inside = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("```")) {
+            if (inside && fromReadme.find("size_cap_mib = 500") != std::string::npos) {
+                break;
+            }
+            fromReadme.clear();
+            inside = !inside;
+        } else if (inside) {
+            fromReadme += line + "\n";
+        }
+    }
+    const RecordingConfig documented = RecordingConfig::Read(ConfigFile::Parse(fromReadme));
+    EXPECT_TRUE(documented.problems.empty()) << fromReadme;
+    EXPECT_FALSE(documented.enabled);
+    EXPECT_EQ(documented.sizeCapMib, 500u);
+
+    std::ifstream packaged(VELMORA_SOURCE_DIR "/packaging/velmora.conf");
+    std::string uncommented;
+    for (std::string line; std::getline(packaged, line);) {
+        if (line.starts_with(";     ") &&
+            (line.find("[recording]") != std::string::npos || !uncommented.empty())) {
+            uncommented += line.substr(6) + "\n";
+        } else if (!uncommented.empty()) {
+            break;
+        }
+    }
+    const RecordingConfig shipped = RecordingConfig::Read(ConfigFile::Parse(uncommented));
+    EXPECT_TRUE(shipped.problems.empty()) << uncommented;
+    EXPECT_TRUE(shipped.enabled);
+    EXPECT_EQ(shipped.sizeCapMib, RecordingConfig::kDefaultSizeCapMib);
 }
 
 }  // namespace

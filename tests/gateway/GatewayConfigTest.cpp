@@ -4,6 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "serial/RemotePorts.h"
+#include "settings/ConfigFile.h"
 
 namespace velmora {
 namespace {
@@ -77,6 +82,51 @@ TEST_F(GatewayConfigTest, WhatCannotBeServedIsRefusedWithItsPlace) {
     std::string error;
     EXPECT_FALSE(ReadGatewayConfig((dir_ / "missing.conf").string(), error));
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+// The fenced blocks of the README that hold `marker`, as a reader would copy them.
+std::vector<std::string> ReadmeBlocksWith(const std::string& marker) {
+    std::ifstream file(VELMORA_SOURCE_DIR "/README.md");
+    std::vector<std::string> blocks;
+    std::string block;
+    bool inside = false;
+    for (std::string line; std::getline(file, line);) {
+        if (line.starts_with("```")) {
+            if (inside && block.find(marker) != std::string::npos) {
+                blocks.push_back(block);
+            }
+            block.clear();
+            inside = !inside;
+        } else if (inside) {
+            block += line + "\n";
+        }
+    }
+    return blocks;
+}
+
+TEST_F(GatewayConfigTest, TheDocumentedExamplesAreAcceptedAsWritten) {
+    const std::vector<std::string> gateway = ReadmeBlocksWith("[site roof]");
+    ASSERT_EQ(gateway.size(), 1u);
+    std::string error;
+    const std::optional<GatewayConfig> fromReadme = Read(gateway.front(), error);
+    ASSERT_TRUE(fromReadme) << error;
+    EXPECT_EQ(fromReadme->broker.Address(), "mqtt.example.net:8883");
+    ASSERT_EQ(fromReadme->sites.size(), 1u);
+    EXPECT_EQ(fromReadme->sites[0].rate, 5.0);
+
+    std::ifstream packaged(VELMORA_SOURCE_DIR "/packaging/gateway.conf");
+    const std::string example{std::istreambuf_iterator<char>(packaged),
+                              std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(example.empty());
+    EXPECT_TRUE(Read(example, error)) << error;
+
+    // The remote ports the console and the gateway share, each mapping taken as written.
+    const std::vector<std::string> ports = ReadmeBlocksWith("COM20 = rfc2217://site-a");
+    ASSERT_EQ(ports.size(), 1u);
+    std::vector<std::string> problems;
+    const RemotePorts mapped = RemotePorts::FromConfig(ConfigFile::Parse(ports.front()), problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(mapped.All().size(), 3u);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -13,6 +15,7 @@
 #include "protocol/StatusFrame.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "resources/SystemErrorText.h"
 #include "serial/Rfc2217Transport.h"
 #include "telemetry/MqttClient.h"
 #include "telemetry/TelemetryJson.h"
@@ -235,6 +238,25 @@ TEST_F(GatewayFixture, SigtermPublishesOfflineAndEndsCleanly) {
     EXPECT_TRUE(probe.WaitFor("velmora/north/availability", "offline", 1s, seen));
 }
 
+TEST_F(GatewayFixture, ACatalogueThatCannotBeReadStopsTheStartWithItsPath) {
+    // A mistyped path would otherwise leave every satellite unnamed and refuse every search.
+    StartBroker();
+    StartSimulator(1);
+    const std::string missing = Path("satinfo-missing.ini");
+    testing::SpawnedProgram& gateway =
+        StartGateway("[site north]\nport = COM1\ncatalogue = " + missing + "\n");
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (gateway.Errors().find(missing) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(gateway.Stop(SIGTERM), 1) << gateway.Errors();
+    EXPECT_NE(gateway.Errors().find("site north: the catalogue " + missing +
+                                    " cannot be read: No such file or directory"),
+              std::string::npos)
+        << gateway.Errors();
+}
+
 TEST_F(GatewayFixture, ABrokerStartedAgainGetsTheStateBackWithoutARestartOfTheGateway) {
     StartBroker();
     StartSimulator(1);
@@ -271,6 +293,13 @@ TEST_F(GatewayFixture, AVanishedPortIsLinkLostThenOnlineWhenItComesBack) {
                    message.payload.find(lost) != std::string::npos;
         },
         15s, seen));
+    // The port's error report is one line of the log too (journald takes a line as an entry).
+    std::istringstream log(gateway_->Errors());
+    for (std::string line; std::getline(log, line);) {
+        EXPECT_TRUE(line.starts_with("velmora-gateway: site south")) << line;
+    }
+    EXPECT_NE(gateway_->Errors().find(SystemErrorText(EIO) + "; Port: 2"), std::string::npos)
+        << gateway_->Errors();
     seen = probe.Count();
     StartSimulator(2);
     EXPECT_TRUE(probe.WaitFor("velmora/south/availability", "online", 15s, seen));

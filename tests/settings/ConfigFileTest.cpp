@@ -67,6 +67,10 @@ TEST(ConfigFileTest, AMissingFileIsAnEmptyConfigurationThatSaysWhy) {
     const ConfigFile::Loaded present = ConfigFile::Load(path.string());
     EXPECT_EQ(present.error, 0);
     EXPECT_EQ(present.file.Value("recording", "enabled"), "off");
+
+    // A folder named by mistake (--config /etc/velmora) is an error, not an empty configuration.
+    const ConfigFile::Loaded folderRead = ConfigFile::Load(folder.string());
+    EXPECT_EQ(folderRead.error, EISDIR);
     std::filesystem::remove_all(folder);
 }
 

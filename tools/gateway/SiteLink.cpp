@@ -1,10 +1,18 @@
 #include "tools/gateway/SiteLink.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <iostream>
 #include <utility>
 
 #include "catalogue/SatelliteCatalogue.h"
+#include "resources/Blanks.h"
 #include "resources/StringIds.h"
+#include "resources/SystemErrorText.h"
 #include "serial/ComPorts.h"
 #include "serial/LineSettings.h"
 #include "serial/RemotePorts.h"
@@ -13,6 +21,42 @@
 #include "tools/gateway/SiteCommand.h"
 
 namespace velmora {
+namespace {
+
+// 0 when `path` is a file this process can read; its errno otherwise.
+int CatalogueReadError(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return errno;
+    }
+    struct stat status {};
+    const int error = ::fstat(descriptor, &status) != 0 ? errno
+                      : S_ISDIR(status.st_mode)         ? EISDIR
+                                                        : 0;
+    ::close(descriptor);
+    return error;
+}
+
+// The console's error report, a box of several lines, as one line of the log: journald and syslog
+// take each line as an entry of its own, which would lose the site's name on all but the first.
+std::string OneLine(std::string_view report) {
+    std::string line;
+    while (!report.empty()) {
+        const std::size_t end = std::min(report.find('\n'), report.size());
+        const std::string_view piece = TrimBlanks(report.substr(0, end));
+        report.remove_prefix(std::min(end + 1, report.size()));
+        if (piece.empty()) {
+            continue;
+        }
+        if (!line.empty()) {
+            line += line.back() == ':' ? " " : "; ";
+        }
+        line += piece;
+    }
+    return line;
+}
+
+}  // namespace
 
 SiteLink::SiteLink(SiteConfig config, MqttClient::Options broker, const StringTable& strings,
                    std::function<void()> wake)
@@ -65,6 +109,15 @@ SiteLink::~SiteLink() {
 }
 
 bool SiteLink::Start(std::string& error) {
+    // A catalogue that cannot be read would leave every satellite unnamed and refuse every search
+    // without a word; a mistyped path is told at start instead.
+    if (!config_.catalogue.empty()) {
+        if (const int readError = CatalogueReadError(config_.catalogue); readError != 0) {
+            error = "site " + config_.name + ": the catalogue " + config_.catalogue +
+                    " cannot be read: " + SystemErrorText(readError);
+            return false;
+        }
+    }
     ReloadSatelliteNames();
     if (!mqtt_->Start(error)) {
         error = "site " + config_.name + ": " + error;
@@ -261,7 +314,8 @@ void SiteLink::HandOffFrame(StatusFrame block) {
 }
 
 void SiteLink::ReportError(const std::string& text) {
-    std::cerr << "velmora-gateway: site " << config_.name << ": " << text << std::flush;
+    std::cerr << "velmora-gateway: site " << config_.name << ": " << OneLine(text) << "\n"
+              << std::flush;
 }
 
 void SiteLink::ServeUntil(const std::function<bool()>& finished) {

@@ -38,7 +38,8 @@ public:
 
     // Starts the MQTT connection and opens the port (a port that cannot be opened now is
     // link-lost and waited for; a remote port begins to connect and Service takes the outcome).
-    // False, with `error`, when the MQTT settings cannot be used.
+    // False, with `error`, when the MQTT settings cannot be used or the site's catalogue cannot be
+    // read.
     bool Start(std::string& error);
 
     // Loop thread: takes the reports, commands and link changes that wait, reopens a lost port
