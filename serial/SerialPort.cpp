@@ -311,7 +311,7 @@ struct SerialPort::Impl {
         TellLost();
         // The one report of the loss stands for a request that was being written as well.
         writing = false;
-        Report(step, errorNumber);
+        owner->ReportLoss(Compose(step, errorNumber));
         owner->DeviceLost();
     }
 
@@ -353,13 +353,13 @@ struct SerialPort::Impl {
     // gone on the way is then left out of the wait as LoseDevice does, so no second report follows.
     void FailWrite(std::string_view step, int errorNumber) {
         const bool newlyLost = MeansDeviceGone(errorNumber) && !deviceLost.exchange(true);
-        if (newlyLost) {
-            TellLost();
+        if (!newlyLost) {
+            Report(step, errorNumber);
+            return;
         }
-        Report(step, errorNumber);
-        if (newlyLost) {
-            owner->DeviceLost();
-        }
+        TellLost();
+        owner->ReportLoss(Compose(step, errorNumber));
+        owner->DeviceLost();
     }
 
     // Takes the pending request and starts writing it. Only bytes received but not yet read are

@@ -33,6 +33,12 @@ public:
     // it from Open. The port lock is never held during the call.
     virtual void ReportError(const std::string& text) = 0;
 
+    // Monitor thread: the one error report of a device or connection that has gone. It need not
+    // wait for the operator: nothing more comes from the link until Close, and the owner may close
+    // and reopen the port while the report is still shown, so an unattended console gets its link
+    // back. By default it is ReportError.
+    virtual void ReportLoss(const std::string& text) { ReportError(text); }
+
     // Owner's thread, from Close, Open and the destructor: keeps serving hand-offs and error
     // reports of the monitor thread (and the owner's other events) until `finished()` is true.
     // Must not spin: the monitor thread calls WakeOwner() when it ends. `finished()` is cheap and
@@ -51,9 +57,10 @@ public:
     virtual void Notice(const LinkNotice& /*notice*/) {}
 
     // Monitor thread, at most once per open, after the error report of a device that has gone
-    // (adapter pulled, other end hung up) has returned. The port stays open, and quiet, until
-    // Close. Must not call Close or Open itself; an owner that closes the port in answer does so
-    // later on its own thread, after checking IsDeviceLost. By default nothing is done.
+    // (adapter pulled, other end hung up) has returned from ReportLoss. The port stays open, and
+    // quiet, until Close. Must not call Close or Open itself; an owner that closes the port in
+    // answer does so later on its own thread, after checking IsDeviceLost. By default nothing is
+    // done.
     virtual void DeviceLost() {}
 };
 

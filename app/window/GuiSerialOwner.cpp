@@ -31,15 +31,23 @@ void GuiSerialOwner::HandOffFrame(StatusFrame block) {
     receiver_.Receive(block);
 }
 
+void GuiSerialOwner::StampReport() {
+    std::lock_guard lock(reportLock_);
+    reportStamp_ = LocalTimeStamp();
+}
+
 void GuiSerialOwner::ReportError(const std::string& text) {
     const QString message = QString::fromStdString(text);
-    {
-        std::lock_guard lock(reportLock_);
-        reportStamp_ = LocalTimeStamp();
-    }
+    StampReport();
     RunOnGuiThread([&message] {
         ShowMessageText(nullptr, message, QStringLiteral("Application Error"), MessageIcon::Error);
     });
+}
+
+void GuiSerialOwner::ReportLoss(const std::string& text) {
+    StampReport();
+    std::lock_guard lock(reportLock_);
+    lossReport_ = QString::fromStdString(text);
 }
 
 void GuiSerialOwner::ServeUntil(const std::function<bool()>& finished) {
@@ -68,16 +76,25 @@ void GuiSerialOwner::Notice(const LinkNotice& notice) {
 
 void GuiSerialOwner::DeviceLost() {
     std::string lossStamp;
+    QString report;
     {
         std::lock_guard lock(reportLock_);
         lossStamp = reportStamp_;
+        report = std::exchange(lossReport_, QString());
     }
-    // Queued, not blocking: the handler closes the port, which waits for this very thread.
+    // Queued, not blocking: the handler closes the port, which waits for this very thread. The
+    // loss is handled before its report is shown, so the port is closed and waited for while the
+    // box is open; an event loop does not deliver, while a box opened by one queued call is open,
+    // the calls queued before it.
     QMetaObject::invokeMethod(
         this,
-        [this, lossStamp = std::move(lossStamp)] {
+        [this, lossStamp = std::move(lossStamp), report = std::move(report)] {
             if (onDeviceLost_) {
                 onDeviceLost_(lossStamp.empty() ? LocalTimeStamp() : lossStamp);
+            }
+            if (!report.isEmpty()) {
+                ShowMessageText(nullptr, report, QStringLiteral("Application Error"),
+                                MessageIcon::Error);
             }
         },
         Qt::QueuedConnection);

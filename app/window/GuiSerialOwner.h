@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <mutex>
@@ -31,6 +32,9 @@ public:
     void HandOffFrame(StatusFrame block) override;
     // Shows `text` in an error box captioned "Application Error", without a parent window.
     void ReportError(const std::string& text) override;
+    // The same box, but the monitor thread does not wait for it: it is shown once the loss that
+    // follows has closed the port, which is then reopened while the operator has not yet read it.
+    void ReportLoss(const std::string& text) override;
     void ServeUntil(const std::function<bool()>& finished) override;
     void WakeOwner() override;
     void DeviceLost() override;
@@ -40,13 +44,17 @@ public:
 private:
     // Runs `work` on the GUI thread and returns when it is done.
     void RunOnGuiThread(const std::function<void()>& work);
+    // The local time of an error report, for the loss that may follow it.
+    void StampReport();
 
     ConsoleReceiver& receiver_;
     std::function<void(const std::string&)> onDeviceLost_;
-    // The time stamp of the last error report: the link reports a loss, and waits for the operator
-    // to close that box, before it tells of the loss.
+    // The time stamp of the last error report: the loss is told after its report, which an earlier
+    // report's box may hold up.
     std::mutex reportLock_;
     std::string reportStamp_;
+    // The report of a loss, shown when the loss is handled.
+    QString lossReport_;
 };
 
 }  // namespace velmora

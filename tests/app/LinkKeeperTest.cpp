@@ -101,6 +101,35 @@ TEST_F(LinkKeeperTest, TheLossIsLoggedAtTheTimeItHappenedNotWhenItsErrorBoxWasCl
     EXPECT_LE(logged.toSecsSinceEpoch() - lost, 2) << Log().Text(0).toStdString();
 }
 
+TEST_F(LinkKeeperTest, AnUnattendedConsoleReopensALostPortWhileItsErrorBoxIsStillOpen) {
+    StartConsole();
+    ASSERT_TRUE(OpenPort("COM1"));
+    // Nobody closes the error report: the device comes back and reports arrive meanwhile.
+    bool reopenedWhileShown = false;
+    bool reportShownWhileShown = false;
+    onMessage = [&](const MessageRequest&) {
+        if (!WaitFor([&] { return window->IsWaitingForLostPort(); })) {
+            return;
+        }
+        com1 = std::make_unique<FakeAntennaPort>(ports, 1);
+        reopenedWhileShown = WaitFor([&] { return window->Link().IsOpen() && Log().Count() == 2; });
+        if (reopenedWhileShown) {
+            com1->Write(ReportFrame(19, "  66.6"));
+            reportShownWhileShown = WaitFor([&] {
+                return Control<QLineEdit>(PageIndex::Status, ctl::status::kCurrentAzimuthField)
+                           ->text() == QStringLiteral("66.6");
+            });
+        }
+    };
+    com1.reset();
+    ASSERT_TRUE(WaitFor([&] { return messages.size() == 1 && Log().Count() == 2; }));
+    EXPECT_TRUE(reopenedWhileShown);
+    EXPECT_TRUE(reportShownWhileShown);
+    ExpectLogLine(0, str::kLinkLost, kRed);
+    ExpectLogLine(1, str::kLinkRestored, kGreen);
+    EXPECT_TRUE(ShowsOpen());
+}
+
 TEST_F(LinkKeeperTest, OpeningOrClosingByHandEndsTheWaitForALostPort) {
     StartConsole();
     ASSERT_TRUE(OpenPort("COM1"));
