@@ -504,6 +504,8 @@ TEST_F(GatewayFixture, WithCommandsOnOnlyTheAclUserReachesTheAntenna) {
 
     MqttProbe operatorClient(broker_->port(), {"velmora/mast/command/result"}, "operator",
                              "op-pass");
+    // An empty payload is how a retained command is cleared: nothing to carry out or answer.
+    operatorClient.Publish("velmora/mast/command", "");
     operatorClient.Publish("velmora/mast/command", "stow please");
     operatorClient.Publish("velmora/mast/command", R"({"command":"dance","id":"d1"})");
     operatorClient.Publish("velmora/mast/command", R"({"command":"search"})");

@@ -84,6 +84,10 @@ SiteLink::SiteLink(SiteConfig config, MqttClient::Options broker, const StringTa
     };
     if (config_.commands) {
         hooks.message = [this](const std::string&, std::string_view payload, bool retained) {
+            // An empty payload clears a retained command on the broker: nothing to carry out.
+            if (payload.empty()) {
+                return;
+            }
             // A retained command would be carried out again at every start of the gateway.
             std::string text = retained ? std::string() : std::string(payload);
             {
