@@ -60,6 +60,8 @@ fi
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt libraries"
 dpkg-deb -f "$deb" Depends | grep -q 'qt6-qpa-plugins' || fail "Depends lacks qt6-qpa-plugins"
 dpkg-deb -f "$deb" Recommends | grep -q 'fonts-noto-cjk' || fail "Recommends lacks fonts-noto-cjk"
+dpkg-deb -f "$deb" Recommends | grep -q 'qt6-translations-l10n' ||
+    fail "Recommends lacks qt6-translations-l10n"
 dpkg-deb -f "$deb" Depends | grep -q 'libmosquitto1' || fail "Depends lacks libmosquitto1"
 dpkg-deb -f "$deb" Depends | grep -q 'adduser' || fail "Depends lacks adduser"
 for script in postinst prerm postrm; do

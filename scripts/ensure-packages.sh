@@ -7,7 +7,7 @@ VELMORA_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libcrypt-dev libcli11-dev locales openssl
-    fonts-noto-cjk
+    fonts-noto-cjk qt6-translations-l10n
     xvfb xauth
     dpkg-dev file help2man librsvg2-bin lintian desktop-file-utils appstream
     clang-14 libclang-rt-14-dev llvm-14

@@ -14,6 +14,7 @@
 
 #include "app/password/MaintenancePasswordCommand.h"
 #include "app/startup/ConsoleCommandLine.h"
+#include "app/startup/ToolkitTranslation.h"
 #include "app/window/CVelmoraDlg.h"
 #include "resources/StringTable.h"
 #include "serial/RemotePorts.h"
@@ -53,6 +54,7 @@ int CVelmoraApp::Run(int argc, char** argv) {
     LoadRemotePorts(configPath, "velmora");
 
     QApplication application(argc, argv);
+    const ToolkitTranslation toolkitTexts(StringTable::Loaded().language());
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
     // Lets the desktop match the window to its desktop entry and icon. No display name is set:
