@@ -42,6 +42,7 @@
 #include "app/window/CVelmoraDlg.h"
 #include "bench/app/DesktopSession.h"
 #include "bench/support/BenchProcess.h"
+#include "bench/support/SearchStream.h"
 #include "pages/CColorListBox.h"
 #include "pages/MessageBoxes.h"
 #include "pages/PageSupport.h"
@@ -51,7 +52,6 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "tests/support/FakeAntennaPort.h"
-#include "tests/support/ReportFrame.h"
 
 #ifndef VELMORA_MODEM_LINES_SHIM
 #define VELMORA_MODEM_LINES_SHIM ""
@@ -61,78 +61,11 @@ namespace velmora {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ReportFrame;
+using bench::SearchFrame;
+using bench::Shown;
 
 // ---------------------------------------------------------------------------------------------
 // The stream.
-
-// What the last frames written make the console show.
-struct Shown {
-    std::string azimuth;
-    std::string signal;
-    bool locked = false;
-};
-
-std::string Fixed(const char* format, double value) {
-    char text[16];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string WithoutLeadingBlanks(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-// Frame `index` of a searching antenna's reports: every cycle of 16 reports moves the three axes
-// and the signal level, flips the lock state and steps the working state (each a new alarm-log
-// line), with link reports and an acknowledged command that are logged too.
-std::vector<std::uint8_t> SearchFrame(long index, Shown& shown) {
-    const long cycle = index / 16;
-    switch (index % 16) {
-        case 0: {
-            const std::string azimuth =
-                Fixed("%6.1f", 100.0 + static_cast<double>(cycle % 400) * 0.5);
-            shown.azimuth = WithoutLeadingBlanks(azimuth);
-            return ReportFrame(19, azimuth);
-        }
-        case 1:
-            return ReportFrame(20, Fixed("%6.2f", 30.0 + static_cast<double>(cycle % 60) * 0.25));
-        case 2:
-            return ReportFrame(21, Fixed("%6.2f", -10.0 + static_cast<double>(cycle % 80) * 0.25));
-        case 3: {
-            const std::string signal =
-                Fixed("%6.2f", 1.0 + static_cast<double>(cycle % 300) * 0.01);
-            shown.signal = WithoutLeadingBlanks(signal);
-            return ReportFrame(22, signal);
-        }
-        case 4:
-            return ReportFrame(16, " 120.0");
-        case 5:
-            return ReportFrame(17, "  38.2");
-        case 6:
-            return ReportFrame(18, "  10.0");
-        case 7:
-            shown.locked = cycle % 2 == 0;
-            return ReportFrame(23, std::string(1, shown.locked ? '\x03' : '\x01'));
-        case 8:
-            return ReportFrame(41, std::string{'\0', static_cast<char>(11 + cycle % 6)});
-        case 9:
-            return ReportFrame(24, std::string(1, '\0'));
-        case 10:
-            return ReportFrame(26, std::string(1, '\0'));
-        case 11:
-            return ReportFrame(39, std::string(1, '\x03'));
-        case 12:
-            return ReportFrame(10, std::string(1, '\0'));
-        case 13:
-            return ReportFrame(11, "E105.50");
-        case 14:
-            return ReportFrame(13, "1000.000");
-        default:
-            return ReportFrame(29, "   1.5");
-    }
-}
 
 // Writes the search stream to every port at the full 115200-baud rate for `seconds`, on a thread
 // of its own: the same frame to each port at the same moment.

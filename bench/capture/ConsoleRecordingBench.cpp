@@ -1,5 +1,6 @@
 // The flight recorder in the console itself:
-// - BM_ConsoleRecordingAtLineRate: the whole console process's CPU while mixed reports arrive at
+// - BM_ConsoleRecordingAtLineRate: the whole console process's CPU while reports of a searching
+// antenna arrive at
 //   the full 115200-baud rate (720 frames/s), with recording off and on by turns in one run
 //   (VELMORA_BENCH_ROUNDS rounds, default 3, of VELMORA_BENCH_SECONDS each way, default 10);
 //   recording_points is the difference, in points of one core;
@@ -31,6 +32,7 @@
 
 #include "app/window/CVelmoraDlg.h"
 #include "bench/support/OneHourCapture.h"
+#include "bench/support/SearchStream.h"
 #include "pages/CColorListBox.h"
 #include "pages/MessageBoxes.h"
 #include "pages/PageSupport.h"
@@ -39,13 +41,11 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "tests/support/FakeAntennaPort.h"
-#include "tests/support/ReportFrame.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReportFrame;
 
 const bench::ScratchFolder& Scratch() {
     static const bench::ScratchFolder folder("velmora-console-recording-bench");
@@ -64,26 +64,6 @@ double ThreadCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// One cycle of what a searching antenna reports, as the console's own benchmark has it.
-std::vector<std::vector<std::uint8_t>> MixedReports() {
-    return {ReportFrame(19, "  12.5"),
-            ReportFrame(20, "  45.0"),
-            ReportFrame(21, " -3.25"),
-            ReportFrame(22, "  2.50"),
-            ReportFrame(16, " 120.0"),
-            ReportFrame(17, "  38.2"),
-            ReportFrame(18, "  10.0"),
-            ReportFrame(23, std::string(1, '\x03')),
-            ReportFrame(41, std::string("\0\x0c", 2)),
-            ReportFrame(24, std::string(1, '\0')),
-            ReportFrame(26, std::string(1, '\0')),
-            ReportFrame(39, std::string(1, '\x03')),
-            ReportFrame(10, std::string(1, '\0')),
-            ReportFrame(11, "E105.50"),
-            ReportFrame(13, "1000.000"),
-            ReportFrame(29, "   1.5")};
-}
-
 // Runs the GUI thread's event loop until `done` holds, looking every 10 ms.
 void RunEventLoopUntil(const std::function<bool()>& done) {
     QEventLoop loop;
@@ -97,9 +77,9 @@ void RunEventLoopUntil(const std::function<bool()>& done) {
     loop.exec();
 }
 
-// The console process's CPU seconds while `seconds` of mixed reports arrive at 720 frames/s on
-// COM1, opened as the operator opens it, with the recording section `recording` ("on", "off");
-// the fake antenna's writer thread is not counted.
+// The console process's CPU seconds while `seconds` of reports of a searching antenna arrive at 720
+// frames/s on COM1, opened as the operator opens it, with the recording section `recording` ("on",
+// "off"); the fake antenna's writer thread is not counted.
 double ConsoleCpuAtLineRate(const std::string& recording, int seconds, std::uint64_t& recorded) {
     const std::string config = Scratch().path() + "/velmora-" + recording + ".conf";
     std::ofstream(config) << "[recording]\nenabled = " << recording << "\n";
@@ -123,12 +103,11 @@ double ConsoleCpuAtLineRate(const std::string& recording, int seconds, std::uint
         std::thread writer([&] {
             // 16 bytes of 10 bits (start, 8 data, stop) each at 115200 baud.
             const auto framePeriod = std::chrono::nanoseconds(1'000'000'000LL * 160 / 115200);
-            const auto reports = MixedReports();
             const double mine = ThreadCpuSeconds();
             auto next = std::chrono::steady_clock::now();
             const auto end = next + std::chrono::seconds(seconds);
             for (std::size_t i = 0; next < end; ++i) {
-                antenna.Write(reports[i % reports.size()]);
+                antenna.Write(bench::SearchFrame(static_cast<long>(i)));
                 next += framePeriod;
                 std::this_thread::sleep_until(next);
             }

@@ -1,8 +1,9 @@
 // Benchmarks of the gateway and the fleet window as they are run:
 // - BM_GatewayAtLineRate: side by side in one run, the console's CPU (the main window with the
 //   port open, as app_bench's BM_LinkAtLineRate measures it) and then the gateway process's while
-//   one port brings the same mixed reports back to back at 115200 baud (720 frames/s), with the
-//   states the gateway published a second (bounded by the site's rate) and the events;
+//   one port brings the same reports of a searching antenna back to back at 115200 baud (720
+//   frames/s), with the states the gateway published a second (bounded by the site's rate) and the
+//   events;
 // - BM_TwentySites: 20 sites at 10 reports a second each through one gateway, Mosquitto and the
 //   fleet window: the gateway's CPU and the fleet window's (this process, less the antennas'
 //   writer).
@@ -33,6 +34,7 @@
 #include "app/fleet/FleetWindow.h"
 #include "app/window/CVelmoraDlg.h"
 #include "bench/support/CpuTicks.h"
+#include "bench/support/SearchStream.h"
 #include "pages/PageSupport.h"
 #include "resources/ControlIds.h"
 #include "resources/StringIds.h"
@@ -41,7 +43,6 @@
 #include "tests/support/FakeAntennaPort.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttProbe.h"
-#include "tests/support/ReportFrame.h"
 #include "tests/support/SpawnedProgram.h"
 
 namespace velmora {
@@ -51,30 +52,7 @@ using testing::FakeAntennaPort;
 using testing::MosquittoBroker;
 using testing::MqttProbe;
 using testing::PortsDirectory;
-using testing::ReportFrame;
 using testing::SpawnedProgram;
-
-// One cycle of what a searching antenna reports, as app_bench's BM_LinkAtLineRate sends it:
-// angles, signal, lock state, working states, link reports that are logged, an acknowledged
-// command.
-std::vector<std::vector<std::uint8_t>> MixedReports() {
-    return {ReportFrame(19, "  12.5"),
-            ReportFrame(20, "  45.0"),
-            ReportFrame(21, " -3.25"),
-            ReportFrame(22, "  2.50"),
-            ReportFrame(16, " 120.0"),
-            ReportFrame(17, "  38.2"),
-            ReportFrame(18, "  10.0"),
-            ReportFrame(23, std::string(1, '\x03')),
-            ReportFrame(41, std::string("\0\x0c", 2)),
-            ReportFrame(24, std::string(1, '\0')),
-            ReportFrame(26, std::string(1, '\0')),
-            ReportFrame(39, std::string(1, '\x03')),
-            ReportFrame(10, std::string(1, '\0')),
-            ReportFrame(11, "E105.50"),
-            ReportFrame(13, "1000.000"),
-            ReportFrame(29, "   1.5")};
-}
 
 int SecondsFromEnvironment() {
     const char* text = std::getenv("VELMORA_BENCH_SECONDS");
@@ -100,20 +78,20 @@ double TicksToSeconds(long ticks) {
     return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Writes the mixed reports round the ports, each port `perPort` frames a second, for `seconds`,
-// on a thread of its own whose CPU is counted apart.
+// Writes the reports of a searching antenna round the ports, each port `perPort` frames a second,
+// for `seconds`, on a thread of its own whose CPU is counted apart.
 class Writer {
 public:
     Writer(std::vector<FakeAntennaPort*> ports, double perPort, int seconds)
         : thread_([this, ports = std::move(ports), perPort, seconds] {
               const double mine = ThreadCpuSeconds();
-              const auto reports = MixedReports();
               const auto period = std::chrono::nanoseconds(
                   static_cast<long long>(1e9 / (perPort * static_cast<double>(ports.size()))));
               auto next = std::chrono::steady_clock::now();
               const auto end = next + std::chrono::seconds(seconds);
               for (std::size_t i = 0; next < end; ++i) {
-                  ports[i % ports.size()]->Write(reports[(i / ports.size()) % reports.size()]);
+                  ports[i % ports.size()]->Write(
+                      bench::SearchFrame(static_cast<long>(i / ports.size())));
                   ++frames_;
                   next += period;
                   std::this_thread::sleep_until(next);
@@ -172,7 +150,8 @@ std::size_t Count(const MqttProbe& probe, const char* kind) {
 }
 
 // The console's CPU (this process, less the writer) with the main window's port open on COM2 of
-// `ports` at 115200 baud while the mixed reports arrive at the full rate for `seconds`.
+// `ports` at 115200 baud while the reports of a searching antenna arrive at the full rate for
+// `seconds`.
 double ConsoleCpuPercent(const PortsDirectory& ports, int seconds) {
     StringTable::Load(Language::Chinese);
     FakeAntennaPort antenna(ports, 2);

@@ -1,5 +1,6 @@
 // The link through ser2net against the same link on a pseudo-terminal, in one run each:
-// - BM_LineRateThroughSer2net: the process's CPU while mixed reports arrive at 720 frames/s (the
+// - BM_LineRateThroughSer2net: the process's CPU while reports of a searching antenna arrive at 720
+// frames/s (the
 //   full 115200-baud line) for VELMORA_BENCH_SECONDS (default 20), direct and through ser2net's
 //   RFC 2217 port on loopback; ser2net's own CPU beside them, and the monitor's wake-ups in the
 //   3 s of silence after the stream (none);
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "bench/support/CpuTicks.h"
+#include "bench/support/SearchStream.h"
 #include "protocol/CommandFrame.h"
 #include "serial/RemotePorts.h"
 #include "serial/SerialPort.h"
@@ -136,12 +138,6 @@ struct Link {
     bool opened = false;
 };
 
-// Mixed reports, paced to the line rate.
-std::vector<std::vector<std::uint8_t>> MixedReports() {
-    return {ReportFrame(19, "  12.5"), ReportFrame(20, " 45.0"), ReportFrame(21, "  3.0"),
-            ReportFrame(22, "1.15"),   ReportFrame(23, "\x03"),  ReportFrame(41, "\x01\x10")};
-}
-
 struct LineRun {
     double cpuPercent = 0;
     double serverCpuPercent = -1;
@@ -158,7 +154,6 @@ LineRun RunAtLineRate(bool throughSer2net, int seconds) {
     }
     const std::string serverTask =
         link.server ? "/proc/" + std::to_string(link.server->Pid()) : std::string();
-    const auto reports = MixedReports();
     const std::uint64_t framesBefore = link.owner.frames();
     const long serverBefore = link.server ? bench::CpuTicks(serverTask) : 0;
     const double cpuBefore = ProcessCpuSeconds();
@@ -172,7 +167,7 @@ LineRun RunAtLineRate(bool throughSer2net, int seconds) {
         for (auto next = start; next < end;
              next += std::chrono::duration_cast<Clock::duration>(period)) {
             std::this_thread::sleep_until(next);
-            link.antenna.Write(reports[static_cast<std::size_t>(written) % reports.size()]);
+            link.antenna.Write(bench::SearchFrame(written));
             ++written;
         }
         writerCpu = ThreadCpuSeconds() - writerBefore;
