@@ -1,7 +1,7 @@
 // The flight recorder in the console itself:
 // - BM_ConsoleRecordingAtLineRate: the whole console process's CPU while reports of a searching
-// antenna arrive at
-//   the full 115200-baud rate (720 frames/s), with recording off and on by turns in one run
+//   antenna arrive at the full 115200-baud rate (720 frames/s), with recording off and on by
+//   turns in one run
 //   (VELMORA_BENCH_ROUNDS rounds, default 3, of VELMORA_BENCH_SECONDS each way, default 10);
 //   recording_points is the difference, in points of one core;
 // - BM_ReplayOneHourAtFullSpeed: `velmora --replay FILE --speed max` of a one-hour line-rate

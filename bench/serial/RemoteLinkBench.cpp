@@ -1,9 +1,8 @@
 // The link through ser2net against the same link on a pseudo-terminal, in one run each:
-// - BM_LineRateThroughSer2net: the process's CPU while reports of a searching antenna arrive at 720
-// frames/s (the
-//   full 115200-baud line) for VELMORA_BENCH_SECONDS (default 20), direct and through ser2net's
-//   RFC 2217 port on loopback; ser2net's own CPU beside them, and the monitor's wake-ups in the
-//   3 s of silence after the stream (none);
+// - BM_LineRateThroughSer2net: the process's CPU while reports of a searching antenna arrive at
+//   720 frames/s (the full 115200-baud line) for VELMORA_BENCH_SECONDS (default 20), direct and
+//   through ser2net's RFC 2217 port on loopback; ser2net's own CPU beside them, and the monitor's
+//   wake-ups in the 3 s of silence after the stream (none);
 // - BM_AcknowledgementRoundTrip: a command written with WriteToPort until the antenna's answer is
 //   handed off, 300 times each way; median and 90th percentile.
 // Both need Debian's ser2net; run without `nice`, on a machine that is not busy.
