@@ -1,8 +1,8 @@
 // The flight recorder in the console itself:
 // - BM_ConsoleRecordingAtLineRate: the whole console process's CPU while reports of a searching
 //   antenna arrive at the full 115200-baud rate (720 frames/s), with recording off and on by
-//   turns in one run
-//   (VELMORA_BENCH_ROUNDS rounds, default 3, of VELMORA_BENCH_SECONDS each way, default 10);
+//   turns in one run (VELMORA_BENCH_ROUNDS rounds, default 3, of VELMORA_BENCH_SECONDS each way,
+//   default 10);
 //   recording_points is the difference, in points of one core;
 // - BM_ReplayOneHourAtFullSpeed: `velmora --replay FILE --speed max` of a one-hour line-rate
 //   recording (2,592,000 blocks) in the console's window, from the start to the end of the replay
