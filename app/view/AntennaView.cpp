@@ -218,8 +218,8 @@ void AntennaView::RefreshDue(bool all) {
         sinceSlow_.start();
     }
     if (marks != 0) {
-        skyPlot_->update();
-        searchDetail_->update();
+        skyPlot_->UpdateMoving();
+        searchDetail_->UpdateMoving();
     }
     const auto set = [this](ViewValue value, const QString& text) {
         QLabel* label = values_[static_cast<std::size_t>(value)];

@@ -1,8 +1,8 @@
 #include "app/view/SearchDetailWidget.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPolygonF>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +21,12 @@ constexpr std::array<double, 5> kHalfSpans = {3.0, 6.0, 10.0, 15.0, 25.0};
 constexpr double kReach = 25.0;
 constexpr std::array<double, 4> kGridSteps = {1.0, 2.0, 5.0, 10.0};
 
+// How far each moving part may paint beyond its place, pens and antialiasing included.
+constexpr int kCurrentReach = 10;
+constexpr int kTargetReach = 14;
+constexpr int kPeakReach = 11;
+constexpr double kTrailReach = 3.0;
+
 const QColor kPlotColour(252, 253, 255);
 const QColor kGridColour(222, 228, 235);
 const QColor kAxisColour(96, 110, 125);
@@ -35,7 +41,25 @@ double AzimuthOffset(double a, double b) {
     return std::remainder(a - b, 360.0);
 }
 
+QPen TrailPen() {
+    QColor colour = SkyPlotWidget::kTrailColour;
+    colour.setAlphaF(0.8);
+    return QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+QRect Around(QPointF at, int reach) {
+    return QRect(at.toPoint() - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1));
+}
+
 }  // namespace
+
+bool SearchDetailWidget::Frame::operator==(const Frame& other) const {
+    if (half != other.half || centre.has_value() != other.centre.has_value()) {
+        return false;
+    }
+    return !centre || (centre->azimuth == other.centre->azimuth &&
+                       centre->elevation == other.centre->elevation);
+}
 
 SearchDetailWidget::SearchDetailWidget(const AntennaViewModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
@@ -101,6 +125,7 @@ double SearchDetailWidget::HalfSpan() const {
 
 void SearchDetailWidget::resizeEvent(QResizeEvent* event) {
     background_.Invalidate();
+    trail_.Invalidate();
     QWidget::resizeEvent(event);
 }
 
@@ -108,6 +133,7 @@ void SearchDetailWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
         event->type() == QEvent::StyleChange) {
         background_.Invalidate();
+        trail_.Invalidate();
     }
     QWidget::changeEvent(event);
 }
@@ -170,54 +196,172 @@ void SearchDetailWidget::DrawBackground(QPainter& painter, double half) const {
     painter.drawRect(area);
 }
 
-void SearchDetailWidget::paintEvent(QPaintEvent*) {
-    const std::optional<AntennaViewModel::Pointing> centre = Centre();
+SearchDetailWidget::Frame SearchDetailWidget::CurrentFrame() const {
     const QRectF area = PlotArea();
-    const bool empty = !centre || area.width() < 10.0 || area.height() < 10.0;
-    // 0 stands for the empty view.
-    const double half = empty ? 0.0 : HalfSpan();
-    QPainter painter(this);
-    background_.Paint(painter, *this, half, [&](QPainter& still) { DrawBackground(still, half); });
-    if (empty) {
-        return;
+    Frame frame{Centre(), 0.0};
+    if (!frame.centre || area.width() < 10.0 || area.height() < 10.0) {
+        return Frame{};
     }
-    const double scale = area.width() / (2.0 * half);  // pixels per degree
-    const QPointF middle = area.center();
-    const auto pointOf = [&](const AntennaViewModel::Pointing& pointing) {
-        return middle + QPointF(AzimuthOffset(pointing.azimuth, centre->azimuth) * scale,
-                                -(pointing.elevation - centre->elevation) * scale);
-    };
+    frame.half = HalfSpan();
+    return frame;
+}
 
-    painter.save();
-    painter.setClipRect(area);
-    painter.setRenderHint(QPainter::Antialiasing);
+QPointF SearchDetailWidget::PointOf(const Frame& frame,
+                                    const AntennaViewModel::Pointing& pointing) const {
+    const QRectF area = PlotArea();
+    const double scale = area.width() / (2.0 * frame.half);  // pixels per degree
+    return area.center() + QPointF(AzimuthOffset(pointing.azimuth, frame.centre->azimuth) * scale,
+                                   -(pointing.elevation - frame.centre->elevation) * scale);
+}
+
+SearchDetailWidget::Moving SearchDetailWidget::ComputeMoving(const Frame& frame) const {
+    Moving moving;
+    if (frame.half <= 0.0) {
+        return moving;
+    }
     const auto now = model_.Now();
     const auto& trail = model_.Trail();
-    QPolygonF line;
+    for (std::size_t i = trail_.TailStart(trail); i < trail.size(); ++i) {
+        moving.tail << PointOf(frame, trail[i].pointing);
+    }
     const AntennaViewModel::TrailPoint* peak = nullptr;
     for (std::size_t i = 0; i < trail.size(); ++i) {
-        if (now - trail[i].at > AntennaViewModel::kTrailSpan) {
-            continue;
-        }
-        line << pointOf(trail[i].pointing);
-        if (trail[i].signal && (peak == nullptr || *trail[i].signal > *peak->signal)) {
+        if (trail[i].signal && now - trail[i].at <= AntennaViewModel::kTrailSpan &&
+            (peak == nullptr || *trail[i].signal > *peak->signal)) {
             peak = &trail[i];
         }
     }
-    QColor trailColour = SkyPlotWidget::kTrailColour;
-    trailColour.setAlphaF(0.8);
-    painter.setPen(QPen(trailColour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(line);
     if (peak != nullptr) {
-        SkyPlotWidget::DrawMark(painter, SkyMark::Peak, pointOf(peak->pointing));
+        moving.peak = PointOf(frame, peak->pointing);
     }
     if (const auto target = model_.Target()) {
-        SkyPlotWidget::DrawMark(painter, SkyMark::Target, pointOf(*target));
+        moving.target = PointOf(frame, *target);
     }
     if (const auto current = model_.Current()) {
-        SkyPlotWidget::DrawMark(painter, SkyMark::Current, pointOf(*current));
+        moving.current = PointOf(frame, *current);
     }
-    painter.restore();
+    return moving;
+}
+
+QRect SearchDetailWidget::TailRect(const Moving& moving) const {
+    if (moving.tail.isEmpty()) {
+        return QRect();
+    }
+    return moving.tail.boundingRect()
+               .adjusted(-kTrailReach, -kTrailReach, kTrailReach, kTrailReach)
+               .toAlignedRect() &
+           PlotArea().toAlignedRect();
+}
+
+std::vector<QRect> SearchDetailWidget::Rects(const Moving& moving) const {
+    // The marks are clipped to the plotting area: nothing outside it moves.
+    const QRect area = PlotArea().toAlignedRect();
+    std::vector<QRect> rects;
+    const auto add = [&rects](const QRect& r) {
+        if (!r.isEmpty()) {
+            rects.push_back(r);
+        }
+    };
+    add(TailRect(moving));
+    if (moving.peak) {
+        add(Around(*moving.peak, kPeakReach) & area);
+    }
+    if (moving.target) {
+        add(Around(*moving.target, kTargetReach) & area);
+    }
+    if (moving.current) {
+        add(Around(*moving.current, kCurrentReach) & area);
+    }
+    return rects;
+}
+
+void SearchDetailWidget::UpdateMoving() {
+    const Frame frame = CurrentFrame();
+    if (trail_.IsNull() || !(frame == layerFrame_) || trail_.Due(model_.Trail(), model_.Now())) {
+        // The whole view is drawn anew, with the trail as it is now.
+        shown_.clear();
+        update();
+        return;
+    }
+    Moving next = ComputeMoving(frame);
+    QRegion dirty;
+    for (const QRect& r : shown_) {
+        dirty += r;
+    }
+    shown_ = Rects(next);
+    for (const QRect& r : shown_) {
+        dirty += r;
+    }
+    pending_ = std::move(next);
+    update(dirty);
+}
+
+void SearchDetailWidget::paintEvent(QPaintEvent* event) {
+    const QRegion region = event->region();
+    const bool whole = (QRegion(rect()) - region).isEmpty();
+    // A repaint of the whole view shows the model as it is; a partial one what UpdateMoving
+    // measured, over the picture it measured on, so that every mark lies inside the rectangles
+    // it repaints.
+    Moving fresh;
+    bool drawFresh = false;
+    if (whole || trail_.IsNull()) {
+        const Frame frame = CurrentFrame();
+        const auto now = model_.Now();
+        if (trail_.IsNull() || !(frame == layerFrame_) || trail_.Due(model_.Trail(), now)) {
+            const QPixmap& background = background_.Get(
+                *this, frame.half, [&](QPainter& still) { DrawBackground(still, frame.half); });
+            trail_.Redraw(background, model_.Trail(), now,
+                          [&](QPainter& painter, std::size_t count) {
+                              if (frame.half <= 0.0) {
+                                  return;
+                              }
+                              painter.setClipRect(PlotArea());
+                              painter.setRenderHint(QPainter::Antialiasing);
+                              const auto& trail = model_.Trail();
+                              QPolygonF line;
+                              for (std::size_t i = 0; i < count; ++i) {
+                                  if (now - trail[i].at <= AntennaViewModel::kTrailSpan) {
+                                      line << PointOf(frame, trail[i].pointing);
+                                  }
+                              }
+                              painter.setPen(TrailPen());
+                              painter.drawPolyline(line);
+                          });
+            layerFrame_ = frame;
+            if (!whole) {
+                // The rest of the view must follow the new picture.
+                update();
+            }
+        }
+        fresh = ComputeMoving(layerFrame_);
+        drawFresh = true;
+    }
+    const Moving& moving = drawFresh ? fresh : pending_;
+
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, trail_.Pixmap());
+    if (layerFrame_.half <= 0.0) {
+        return;
+    }
+    painter.setClipRect(PlotArea());
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!moving.tail.isEmpty() && region.intersects(TailRect(moving))) {
+        painter.setPen(TrailPen());
+        painter.drawPolyline(moving.tail);
+    }
+    if (moving.peak && region.intersects(Around(*moving.peak, kPeakReach))) {
+        SkyPlotWidget::DrawMark(painter, SkyMark::Peak, *moving.peak);
+    }
+    if (moving.target && region.intersects(Around(*moving.target, kTargetReach))) {
+        SkyPlotWidget::DrawMark(painter, SkyMark::Target, *moving.target);
+    }
+    if (moving.current && region.intersects(Around(*moving.current, kCurrentReach))) {
+        SkyPlotWidget::DrawMark(painter, SkyMark::Current, *moving.current);
+    }
+    // A repaint into another device (a grab) adds rectangles that need no clearing: harmless.
+    for (const QRect& r : Rects(moving)) {
+        shown_.push_back(r);
+    }
 }
 
 }  // namespace velmora

@@ -189,7 +189,9 @@ TEST_F(ViewRenderTest, AtTheLineRateTheChartAndTextsAreRedrawnFiveTimesASecondAt
     view.SkyPlot().installEventFilter(&sky);
     view.SignalStrip().installEventFilter(&strip);
 
-    // A second of angles and levels as fast as they can come.
+    // A second of angles and levels as fast as they can come; the elevation known, so that the
+    // current pointing's mark moves with the azimuth.
+    Report(20, "  30.0");
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; clock.elapsed() < 1000; ++i) {
