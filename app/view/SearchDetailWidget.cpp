@@ -25,7 +25,6 @@ constexpr std::array<double, 4> kGridSteps = {1.0, 2.0, 5.0, 10.0};
 constexpr int kCurrentReach = 10;
 constexpr int kTargetReach = 14;
 constexpr int kPeakReach = 11;
-constexpr double kTrailReach = 3.0;
 
 const QColor kPlotColour(252, 253, 255);
 const QColor kGridColour(222, 228, 235);
@@ -221,9 +220,6 @@ SearchDetailWidget::Moving SearchDetailWidget::ComputeMoving(const Frame& frame)
     }
     const auto now = model_.Now();
     const auto& trail = model_.Trail();
-    for (std::size_t i = trail_.TailStart(trail); i < trail.size(); ++i) {
-        moving.tail << PointOf(frame, trail[i].pointing);
-    }
     const AntennaViewModel::TrailPoint* peak = nullptr;
     for (std::size_t i = 0; i < trail.size(); ++i) {
         if (trail[i].signal && now - trail[i].at <= AntennaViewModel::kTrailSpan &&
@@ -243,14 +239,23 @@ SearchDetailWidget::Moving SearchDetailWidget::ComputeMoving(const Frame& frame)
     return moving;
 }
 
-QRect SearchDetailWidget::TailRect(const Moving& moving) const {
-    if (moving.tail.isEmpty()) {
-        return QRect();
+QRegion SearchDetailWidget::RefreshTrail(const Frame& frame) {
+    if (!(frame == layerFrame_)) {
+        trail_.Invalidate();
+        layerFrame_ = frame;
     }
-    return moving.tail.boundingRect()
-               .adjusted(-kTrailReach, -kTrailReach, kTrailReach, kTrailReach)
-               .toAlignedRect() &
-           PlotArea().toAlignedRect();
+    const QPixmap& background = background_.Get(
+        *this, frame.half, [&](QPainter& still) { DrawBackground(still, frame.half); });
+    static const std::array<QPen, 1> pens = {TrailPen()};
+    const auto now = model_.Now();
+    const auto& trail = model_.Trail();
+    const bool empty = frame.half <= 0.0;
+    auto points = trail_.Follow(
+        trail, [&](std::size_t i) { return empty ? QPointF() : PointOf(frame, trail[i].pointing); },
+        [&](std::size_t i) {
+            return !empty && now - trail[i].at <= AntennaViewModel::kTrailSpan ? 0 : -1;
+        });
+    return trail_.Update(background, std::move(points), pens, PlotArea());
 }
 
 std::vector<QRect> SearchDetailWidget::Rects(const Moving& moving) const {
@@ -262,7 +267,6 @@ std::vector<QRect> SearchDetailWidget::Rects(const Moving& moving) const {
             rects.push_back(r);
         }
     };
-    add(TailRect(moving));
     if (moving.peak) {
         add(Around(*moving.peak, kPeakReach) & area);
     }
@@ -277,14 +281,8 @@ std::vector<QRect> SearchDetailWidget::Rects(const Moving& moving) const {
 
 void SearchDetailWidget::UpdateMoving() {
     const Frame frame = CurrentFrame();
-    if (trail_.IsNull() || !(frame == layerFrame_) || trail_.Due(model_.Trail(), model_.Now())) {
-        // The whole view is drawn anew, with the trail as it is now.
-        shown_.clear();
-        update();
-        return;
-    }
+    QRegion dirty = RefreshTrail(frame);
     Moving next = ComputeMoving(frame);
-    QRegion dirty;
     for (const QRect& r : shown_) {
         dirty += r;
     }
@@ -299,44 +297,18 @@ void SearchDetailWidget::UpdateMoving() {
 void SearchDetailWidget::paintEvent(QPaintEvent* event) {
     const QRegion region = event->region();
     const bool whole = (QRegion(rect()) - region).isEmpty();
-    // A repaint of the whole view shows the model as it is; a partial one what UpdateMoving
-    // measured, over the picture it measured on, so that every mark lies inside the rectangles
-    // it repaints.
+    // A repaint of the whole view shows the model as it is now; a partial one what UpdateMoving
+    // measured, so that every mark lies inside the rectangles it repaints.
     Moving fresh;
-    bool drawFresh = false;
-    if (whole || trail_.IsNull()) {
+    const bool now = whole || trail_.IsNull();
+    if (now) {
         const Frame frame = CurrentFrame();
-        const auto now = model_.Now();
-        if (trail_.IsNull() || !(frame == layerFrame_) || trail_.Due(model_.Trail(), now)) {
-            const QPixmap& background = background_.Get(
-                *this, frame.half, [&](QPainter& still) { DrawBackground(still, frame.half); });
-            trail_.Redraw(background, model_.Trail(), now,
-                          [&](QPainter& painter, std::size_t count) {
-                              if (frame.half <= 0.0) {
-                                  return;
-                              }
-                              painter.setClipRect(PlotArea());
-                              painter.setRenderHint(QPainter::Antialiasing);
-                              const auto& trail = model_.Trail();
-                              QPolygonF line;
-                              for (std::size_t i = 0; i < count; ++i) {
-                                  if (now - trail[i].at <= AntennaViewModel::kTrailSpan) {
-                                      line << PointOf(frame, trail[i].pointing);
-                                  }
-                              }
-                              painter.setPen(TrailPen());
-                              painter.drawPolyline(line);
-                          });
-            layerFrame_ = frame;
-            if (!whole) {
-                // The rest of the view must follow the new picture.
-                update();
-            }
-        }
-        fresh = ComputeMoving(layerFrame_);
-        drawFresh = true;
+        const QRegion changed = RefreshTrail(frame);
+        // The screen may not have been painted here (a grab): it follows the new picture.
+        update(changed);
+        fresh = ComputeMoving(frame);
     }
-    const Moving& moving = drawFresh ? fresh : pending_;
+    const Moving& moving = now ? fresh : pending_;
 
     QPainter painter(this);
     painter.drawPixmap(0, 0, trail_.Pixmap());
@@ -345,10 +317,6 @@ void SearchDetailWidget::paintEvent(QPaintEvent* event) {
     }
     painter.setClipRect(PlotArea());
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!moving.tail.isEmpty() && region.intersects(TailRect(moving))) {
-        painter.setPen(TrailPen());
-        painter.drawPolyline(moving.tail);
-    }
     if (moving.peak && region.intersects(Around(*moving.peak, kPeakReach))) {
         SkyPlotWidget::DrawMark(painter, SkyMark::Peak, *moving.peak);
     }

@@ -21,8 +21,8 @@ namespace velmora {
 // azimuth across and elevation up, both in degrees from the centre, at the same scale. It draws
 // the trail, the place of its highest signal, the target and the current pointing with the sky
 // plot's marks, and widens its span to take in the trail nearby. QPainter only; the trail drawn
-// once into a picture over the grid (TrailLayer), a moving antenna repainting only the
-// rectangles its marks leave and enter.
+// into a picture over the grid (TrailLayer) where it changed, a moving antenna repainting only
+// the rectangles that changed.
 class SearchDetailWidget : public QWidget {
     Q_OBJECT
 
@@ -33,9 +33,9 @@ public:
     QRectF PlotArea() const;
     // The azimuth half-span shown, in degrees, for the model as it is now.
     double HalfSpan() const;
-    // Shows the model's trail, peak, target and current pointing as they are now: repaints the
-    // rectangles they leave and enter, or the whole view when its centre or span changed or the
-    // trail's picture is due.
+    // Shows the model's trail, peak, target and current pointing as they are now, repainting only
+    // where the trail changed and the rectangles the marks leave and enter (all of the view when
+    // its centre or span changed).
     void UpdateMoving();
 
     QSize sizeHint() const override;
@@ -55,8 +55,6 @@ private:
     };
     // What moves, as one repaint draws it, in widget coordinates.
     struct Moving {
-        // The trail from the last point of its picture to the newest.
-        QPolygonF tail;
         std::optional<QPointF> peak;
         std::optional<QPointF> target;
         std::optional<QPointF> current;
@@ -69,9 +67,10 @@ private:
     // The title, the plotting area and its grid for a half-span of `half` degrees (0: nothing to
     // show).
     void DrawBackground(QPainter& painter, double half) const;
+    // Brings the trail's picture up to the model in `frame`; returns the region that changed.
+    QRegion RefreshTrail(const Frame& frame);
     Moving ComputeMoving(const Frame& frame) const;
     // Where each part of `moving` draws, within the plotting area.
-    QRect TailRect(const Moving& moving) const;
     std::vector<QRect> Rects(const Moving& moving) const;
 
     const AntennaViewModel& model_;

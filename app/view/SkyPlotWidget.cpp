@@ -153,14 +153,8 @@ void SkyPlotWidget::EnsureStill() {
 }
 
 void SkyPlotWidget::UpdateMoving() {
-    if (still_.isNull() || trail_.Due(model_.Trail(), model_.Now())) {
-        // The whole plot is drawn anew, with the trail as it is now.
-        shown_.clear();
-        update();
-        return;
-    }
+    QRegion dirty = RefreshTrail();
     Moving next = ComputeMoving();
-    QRegion dirty;
     for (const QRect& r : shown_) {
         dirty += r;
     }
@@ -173,25 +167,20 @@ void SkyPlotWidget::UpdateMoving() {
 }
 
 void SkyPlotWidget::paintEvent(QPaintEvent* event) {
-    EnsureStill();
     const QRegion region = event->region();
     const bool whole = (QRegion(rect()) - region).isEmpty();
-    const AntennaViewModel::TimePoint now = model_.Now();
-    const bool redraw = trail_.IsNull() || (whole && trail_.Due(model_.Trail(), now));
-    if (redraw) {
-        trail_.Redraw(still_, model_.Trail(), now, [&](QPainter& painter, std::size_t count) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            DrawTrail(painter, count, now);
-        });
-        if (!whole) {
-            // The rest of the plot must follow the new picture.
-            update();
-        }
-    }
-    // A repaint of the whole plot shows the model as it is; a partial one what UpdateMoving
+    // A repaint of the whole plot shows the model as it is now; a partial one what UpdateMoving
     // measured, so that every mark lies inside the rectangles it repaints.
-    const Moving fresh = whole || redraw ? ComputeMoving() : Moving();
-    const Moving& moving = whole || redraw ? fresh : pending_;
+    Moving fresh;
+    const bool now = whole || trail_.IsNull() || still_.isNull() ||
+                     still_.devicePixelRatio() != devicePixelRatioF();
+    if (now) {
+        const QRegion changed = RefreshTrail();
+        // The screen may not have been painted here (a grab): it follows the new picture.
+        update(changed);
+        fresh = ComputeMoving();
+    }
+    const Moving& moving = now ? fresh : pending_;
     QPainter painter(this);
     painter.drawPixmap(0, 0, trail_.Pixmap());
     painter.setRenderHint(QPainter::Antialiasing);
@@ -386,37 +375,34 @@ void SkyPlotWidget::DrawLabel(QPainter& painter, const QPainterPath& path, const
     painter.restore();
 }
 
-void SkyPlotWidget::DrawTrail(QPainter& painter, std::size_t count,
-                              AntennaViewModel::TimePoint now) const {
-    const auto span = AntennaViewModel::kTrailSpan;
+QRegion SkyPlotWidget::RefreshTrail() {
+    EnsureStill();
+    static const std::array<QPen, kTrailAgeGroups> pens = [] {
+        std::array<QPen, kTrailAgeGroups> all;
+        for (int group = 0; group < kTrailAgeGroups; ++group) {
+            all[static_cast<std::size_t>(group)] = TrailPen(group);
+        }
+        return all;
+    }();
+    const AntennaViewModel::TimePoint now = model_.Now();
     const auto& trail = model_.Trail();
-    // Age groups, newest last, each one polyline that starts at the last point of the group
-    // before, so the line has no gaps.
-    std::array<QPolygonF, kTrailAgeGroups> groups;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto age = now - trail[i].at;
-        if (age > span) {
-            continue;
-        }
-        const double share = std::chrono::duration<double>(age) / span;
-        const int group =
-            std::clamp(kTrailAgeGroups - 1 - static_cast<int>(kTrailAgeGroups * share), 0,
-                       kTrailAgeGroups - 1);
-        QPolygonF& line = groups[static_cast<std::size_t>(group)];
-        if (line.isEmpty()) {
-            for (int earlier = group - 1; earlier >= 0; --earlier) {
-                if (!groups[static_cast<std::size_t>(earlier)].isEmpty()) {
-                    line << groups[static_cast<std::size_t>(earlier)].back();
-                    break;
-                }
+    const auto span = AntennaViewModel::kTrailSpan;
+    auto points = trail_.Follow(
+        trail,
+        [&](std::size_t i) {
+            return PointOf(trail[i].pointing.azimuth, trail[i].pointing.elevation);
+        },
+        [&](std::size_t i) {
+            // Age groups, newest last; nothing beyond the span.
+            const auto age = now - trail[i].at;
+            if (age > span) {
+                return -1;
             }
-        }
-        line << PointOf(trail[i].pointing.azimuth, trail[i].pointing.elevation);
-    }
-    for (int group = 0; group < kTrailAgeGroups; ++group) {
-        painter.setPen(TrailPen(group));
-        painter.drawPolyline(groups[static_cast<std::size_t>(group)]);
-    }
+            const double share = std::chrono::duration<double>(age) / span;
+            return std::clamp(kTrailAgeGroups - 1 - static_cast<int>(kTrailAgeGroups * share), 0,
+                              kTrailAgeGroups - 1);
+        });
+    return trail_.Update(still_, std::move(points), pens, rect());
 }
 
 SkyPlotWidget::Moving SkyPlotWidget::ComputeMoving() const {
@@ -424,10 +410,6 @@ SkyPlotWidget::Moving SkyPlotWidget::ComputeMoving() const {
     const AntennaViewModel::TimePoint now = model_.Now();
     const auto& trail = model_.Trail();
     if (trail.size() > 1) {
-        // The newest points are in the youngest age group, as the picture's last point is.
-        for (std::size_t i = trail_.TailStart(trail); i < trail.size(); ++i) {
-            moving.tail << PointOf(trail[i].pointing.azimuth, trail[i].pointing.elevation);
-        }
         const AntennaViewModel::TrailPoint* peak = nullptr;
         for (std::size_t i = 0; i < trail.size(); ++i) {
             if (trail[i].signal && now - trail[i].at <= AntennaViewModel::kTrailSpan &&
@@ -473,14 +455,6 @@ SkyPlotWidget::Moving SkyPlotWidget::ComputeMoving() const {
     return moving;
 }
 
-QRect SkyPlotWidget::TailRect(const Moving& moving) {
-    return moving.tail.size() < 2
-               ? QRect()
-               : moving.tail.boundingRect()
-                     .adjusted(-kTrailReach, -kTrailReach, kTrailReach, kTrailReach)
-                     .toAlignedRect();
-}
-
 QRect SkyPlotWidget::PeakRect(const Moving& moving) {
     if (!moving.peak) {
         return QRect();
@@ -492,10 +466,8 @@ QRect SkyPlotWidget::PeakRect(const Moving& moving) {
 
 std::vector<QRect> SkyPlotWidget::Rects(const Moving& moving) {
     std::vector<QRect> rects;
-    for (const QRect& r : {TailRect(moving), PeakRect(moving)}) {
-        if (!r.isNull()) {
-            rects.push_back(r);
-        }
+    if (moving.peak) {
+        rects.push_back(PeakRect(moving));
     }
     if (moving.target) {
         rects.push_back(Around(*moving.target, kTargetReach));
@@ -508,10 +480,6 @@ std::vector<QRect> SkyPlotWidget::Rects(const Moving& moving) {
 
 void SkyPlotWidget::DrawMoving(QPainter& painter, const Moving& moving,
                                const QRegion& region) const {
-    if (moving.tail.size() > 1 && region.intersects(TailRect(moving))) {
-        painter.setPen(TrailPen(kTrailAgeGroups - 1));
-        painter.drawPolyline(moving.tail);
-    }
     if (moving.peak && region.intersects(PeakRect(moving))) {
         DrawMark(painter, SkyMark::Peak, *moving.peak);
         DrawLabel(painter, moving.peakLabel, kPeakColour.darker(170));

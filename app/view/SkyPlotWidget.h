@@ -36,8 +36,8 @@ struct SkySatellite {
 // highlighted), the trail of the current pointing with the place of its highest signal, the
 // target pointing and the current pointing.
 // The still part (sky, rings, satellites) is drawn once into a pixmap at the screen's pixel
-// ratio and only drawn again when it changes, the trail into a second one over it (TrailLayer);
-// a moving antenna repaints only the rectangles its marks leave and enter (UpdateMoving).
+// ratio and only drawn again when it changes, the trail into a second one over it (TrailLayer)
+// where it changed; a moving antenna repaints only the rectangles that changed (UpdateMoving).
 class SkyPlotWidget : public QWidget {
     Q_OBJECT
 
@@ -63,8 +63,8 @@ public:
     void SetKnownPosition(std::optional<GroundPosition> position);
     // The name of the satellite to highlight (the one the antenna reports); empty for none.
     void SetHighlightedSatellite(const QString& name);
-    // Shows the model's trail, peak, target and current pointing as they are now: repaints the
-    // rectangles they leave and enter, or the whole plot when the trail's picture is due.
+    // Shows the model's trail, peak, target and current pointing as they are now, repainting only
+    // where the trail changed and the rectangles the marks leave and enter.
     void UpdateMoving();
 
     // The square around the horizon circle, in widget coordinates.
@@ -89,8 +89,6 @@ private:
 
     // What moves, as one repaint draws it, in widget coordinates.
     struct Moving {
-        // The trail from the last point of its picture to the newest.
-        QPolygonF tail;
         std::optional<QPointF> peak;
         QString peakText;
         QRectF peakBox;
@@ -99,7 +97,6 @@ private:
         std::optional<QPointF> current;
     };
     // Where each part of `moving` draws.
-    static QRect TailRect(const Moving& moving);
     static QRect PeakRect(const Moving& moving);
     static std::vector<QRect> Rects(const Moving& moving);
 
@@ -108,8 +105,8 @@ private:
     void EnsureStill();
     void DrawStill(QPainter& painter) const;
     void DrawSatellites(QPainter& painter) const;
-    // The trail's first `count` points as they fade with their age at `now`.
-    void DrawTrail(QPainter& painter, std::size_t count, AntennaViewModel::TimePoint now) const;
+    // Brings the trail's picture up to the model; returns the region that changed.
+    QRegion RefreshTrail();
     Moving ComputeMoving() const;
     // Draws the parts of `moving` that reach into `region`.
     void DrawMoving(QPainter& painter, const Moving& moving, const QRegion& region) const;
@@ -128,7 +125,7 @@ private:
     // Where the still picture has text (compass letters, satellite labels), for the moving
     // labels to keep clear of; drawn again with it.
     mutable std::vector<QRectF> stillTextBoxes_;
-    // The still part with the trail over it.
+    // The still part with the trail over it, as it fades with its age.
     TrailLayer trail_;
     // What the next partial repaint draws, and the rectangles of the screen that may still show
     // moving marks (every repaint adds those it drew).

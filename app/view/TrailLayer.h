@@ -1,87 +1,99 @@
 #pragma once
 
-// A plot's trail drawn once into a picture over what stands still, so that a repaint at the line
-// rate draws only the trail's newest part (the tail, from the picture's last point on) and the
-// marks. The trail's older points fade with their age and leave it after its span, so the picture
-// is drawn again now and then; between times it differs from a full drawing only by that ageing.
-
-#include <QPainter>
+#include <QPen>
 #include <QPixmap>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QRegion>
 
-#include <chrono>
 #include <cstddef>
-#include <optional>
+#include <span>
+#include <vector>
 
 #include "app/view/AntennaViewModel.h"
 
 namespace velmora {
 
+// A plot's trail drawn into a picture over what stands still, kept equal to a full drawing of the
+// trail as it is now by drawing again only where it changed: its newest point moved or came,
+// older points passed into an older (fainter) age group or left the span. A delivery at the line
+// rate so strokes a few segments instead of thousands.
+//
+// The trail is drawn as polylines, one per age group, each from the last point of the group
+// before on, with round caps and joins; segment i-1 to i belongs to point i's group. Within a
+// region, only the segments that reach into it are stroked (as one path per group, so overlaps
+// within a group are blended once, as in one polyline): what lies farther away cannot touch it.
 class TrailLayer {
 public:
     using TimePoint = AntennaViewModel::TimePoint;
-    using Trail = TimeRing<AntennaViewModel::TrailPoint>;
 
-    // How long a picture serves while the trail ages: a trail fades over minutes, so a second
-    // cannot be seen, while drawing thousands of points a display frame would cost a core.
-    static constexpr std::chrono::seconds kRedrawAfter{1};
+    // A trail point as drawn: its time, its place in widget coordinates and its age group, an
+    // index into the pens (below 0: not drawn).
+    struct Point {
+        TimePoint at;
+        QPointF place;
+        int group = -1;
+    };
 
-    void Invalidate() { pixmap_ = QPixmap(); }
+    // How far a segment's stroke may reach beyond its end points, for pens up to 2 pixels wide,
+    // antialiasing included.
+    static constexpr double kReach = 3.0;
+
+    // The next Update draws the whole picture again (the background or the mapping changed).
+    void Invalidate();
     bool IsNull() const { return pixmap_.isNull(); }
 
-    // True when the picture must be drawn again to show `trail` at `now`: there is none, it was
-    // drawn kRedrawAfter or longer ago (or at a later time), or its last point has left the trail.
-    bool Due(const Trail& trail, TimePoint now) const {
-        return pixmap_.isNull() || now < drawnAt_ || now - drawnAt_ >= kRedrawAfter ||
-               TailIndex(trail) == kMissing;
-    }
+    // The trail's points as drawn now, oldest first, for `trail`: `group(i)` gives a point's age
+    // group and `place(i)` its place, asked again only for points not drawn yet and the newest
+    // drawn one (the one that may still move), unless the picture is to be drawn whole.
+    template <typename Place, typename Group>
+    std::vector<Point> Follow(const TimeRing<AntennaViewModel::TrailPoint>& trail, Place place,
+                              Group group) const;
 
-    // The index in `trail` of the picture's last point, where the tail goes on (0 when the
-    // picture holds no point). Meaningful while !Due.
-    std::size_t TailStart(const Trail& trail) const {
-        const std::size_t index = TailIndex(trail);
-        return index == kMissing ? 0 : index;
-    }
-
-    // Draws the picture anew: `background`, then draw(painter, count) drawing the trail's first
-    // `count` points at `now`. The newest point stays out of it: it moves until the next one
-    // comes.
-    template <typename Draw>
-    void Redraw(const QPixmap& background, const Trail& trail, TimePoint now, Draw draw) {
-        pixmap_ = background;
-        const std::size_t count = trail.size() >= 2 ? trail.size() - 1 : 0;
-        {
-            QPainter painter(&pixmap_);
-            draw(painter, count);
-        }
-        drawnAt_ = now;
-        lastAt_ = count > 0 ? std::optional<TimePoint>(trail[count - 1].at) : std::nullopt;
-    }
+    // Brings the picture to `points` over `background` (of the widget's size and pixel ratio),
+    // drawing segment i-1 to i with pens[points[i].group], clipped to `clip`. Returns the region
+    // that changed, in widget coordinates (all of it when the picture was drawn whole).
+    QRegion Update(const QPixmap& background, std::vector<Point> points, std::span<const QPen> pens,
+                   const QRectF& clip);
 
     const QPixmap& Pixmap() const { return pixmap_; }
+    // The points as drawn into the picture.
+    const std::vector<Point>& Points() const { return points_; }
 
 private:
-    static constexpr std::size_t kMissing = static_cast<std::size_t>(-1);
-
-    std::size_t TailIndex(const Trail& trail) const {
-        if (!lastAt_) {
-            return 0;
-        }
-        // The last point is one of the newest: search from the end.
-        for (std::size_t i = trail.size(); i-- > 0;) {
-            if (trail[i].at == *lastAt_) {
-                return i;
-            }
-            if (trail[i].at < *lastAt_) {
-                break;
-            }
-        }
-        return kMissing;
-    }
+    // The rectangle segment `from`-`to` can paint in.
+    static QRect SegmentRect(const Point& from, const Point& to);
+    // Draws `region` of the picture again from `background` and points_.
+    void Draw(const QPixmap& background, const QRegion& region, std::span<const QPen> pens,
+              const QRectF& clip);
 
     QPixmap pixmap_;
-    TimePoint drawnAt_{};
-    // The time of the picture's last point; nothing when it holds none.
-    std::optional<TimePoint> lastAt_;
+    std::vector<Point> points_;
 };
+
+template <typename Place, typename Group>
+std::vector<TrailLayer::Point> TrailLayer::Follow(
+    const TimeRing<AntennaViewModel::TrailPoint>& trail, Place place, Group group) const {
+    std::vector<Point> points;
+    points.reserve(trail.size());
+    // points_ and the trail are both oldest first; points_ may begin with points the trail has
+    // dropped since.
+    std::size_t known = 0;
+    if (!pixmap_.isNull()) {
+        while (known < points_.size() && trail.size() > 0 && points_[known].at < trail[0].at) {
+            ++known;
+        }
+    }
+    for (std::size_t i = 0; i < trail.size(); ++i) {
+        const std::size_t old = known + i;
+        // Every point but the newest stays where it was put; the newest moves until the next one
+        // comes.
+        const bool settled =
+            !pixmap_.isNull() && old + 1 < points_.size() && points_[old].at == trail[i].at;
+        points.push_back({trail[i].at, settled ? points_[old].place : place(i), group(i)});
+    }
+    return points;
+}
 
 }  // namespace velmora
