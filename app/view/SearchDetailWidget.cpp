@@ -258,38 +258,29 @@ QRegion SearchDetailWidget::RefreshTrail(const Frame& frame) {
     return trail_.Update(background, std::move(points), pens, PlotArea());
 }
 
-std::vector<QRect> SearchDetailWidget::Rects(const Moving& moving) const {
+std::vector<ShownMarks::Mark> SearchDetailWidget::Marks(const Moving& moving) const {
     // The marks are clipped to the plotting area: nothing outside it moves.
     const QRect area = PlotArea().toAlignedRect();
-    std::vector<QRect> rects;
-    const auto add = [&rects](const QRect& r) {
-        if (!r.isEmpty()) {
-            rects.push_back(r);
+    std::vector<ShownMarks::Mark> marks;
+    const auto add = [&](SkyMark kind, const std::optional<QPointF>& at, int reach) {
+        if (at) {
+            const QRect r = Around(*at, reach) & area;
+            if (!r.isEmpty()) {
+                marks.push_back({static_cast<int>(kind), *at, QString(), r});
+            }
         }
     };
-    if (moving.peak) {
-        add(Around(*moving.peak, kPeakReach) & area);
-    }
-    if (moving.target) {
-        add(Around(*moving.target, kTargetReach) & area);
-    }
-    if (moving.current) {
-        add(Around(*moving.current, kCurrentReach) & area);
-    }
-    return rects;
+    add(SkyMark::Peak, moving.peak, kPeakReach);
+    add(SkyMark::Target, moving.target, kTargetReach);
+    add(SkyMark::Current, moving.current, kCurrentReach);
+    return marks;
 }
 
 void SearchDetailWidget::UpdateMoving() {
     const Frame frame = CurrentFrame();
     QRegion dirty = RefreshTrail(frame);
     Moving next = ComputeMoving(frame);
-    for (const QRect& r : shown_) {
-        dirty += r;
-    }
-    shown_ = Rects(next);
-    for (const QRect& r : shown_) {
-        dirty += r;
-    }
+    dirty += shown_.MoveTo(Marks(next));
     pending_ = std::move(next);
     update(dirty);
 }
@@ -297,6 +288,8 @@ void SearchDetailWidget::UpdateMoving() {
 void SearchDetailWidget::paintEvent(QPaintEvent* event) {
     const QRegion region = event->region();
     const bool whole = (QRegion(rect()) - region).isEmpty();
+    // Into the backing store, as opposed to a grab.
+    const bool onScreen = ShownMarks::PaintsOnScreen(redirected(nullptr), backingStore());
     // A repaint of the whole view shows the model as it is now; a partial one what UpdateMoving
     // measured, so that every mark lies inside the rectangles it repaints.
     Moving fresh;
@@ -326,9 +319,9 @@ void SearchDetailWidget::paintEvent(QPaintEvent* event) {
     if (moving.current && region.intersects(Around(*moving.current, kCurrentReach))) {
         SkyPlotWidget::DrawMark(painter, SkyMark::Current, *moving.current);
     }
-    // A repaint into another device (a grab) adds rectangles that need no clearing: harmless.
-    for (const QRect& r : Rects(moving)) {
-        shown_.push_back(r);
+    shown_.Painted(Marks(moving), onScreen, whole);
+    if (onScreen && whole) {
+        pending_ = moving;
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/view/AntennaViewModel.h"
 #include "app/view/BackgroundCache.h"
+#include "app/view/ShownMarks.h"
 #include "app/view/TrailLayer.h"
 
 namespace velmora {
@@ -71,17 +72,16 @@ private:
     QRegion RefreshTrail(const Frame& frame);
     Moving ComputeMoving(const Frame& frame) const;
     // Where each part of `moving` draws, within the plotting area.
-    std::vector<QRect> Rects(const Moving& moving) const;
+    std::vector<ShownMarks::Mark> Marks(const Moving& moving) const;
 
     const AntennaViewModel& model_;
     BackgroundCache background_;
     // The background with the trail over it, drawn for `layerFrame_`.
     TrailLayer trail_;
     Frame layerFrame_;
-    // What the next partial repaint draws, and the rectangles of the screen that may still show
-    // moving marks (every repaint adds those it drew).
+    // What the next partial repaint draws, and the marks on the screen.
     Moving pending_;
-    std::vector<QRect> shown_;
+    ShownMarks shown_;
 };
 
 }  // namespace velmora

@@ -155,13 +155,7 @@ void SkyPlotWidget::EnsureStill() {
 void SkyPlotWidget::UpdateMoving() {
     QRegion dirty = RefreshTrail();
     Moving next = ComputeMoving();
-    for (const QRect& r : shown_) {
-        dirty += r;
-    }
-    shown_ = Rects(next);
-    for (const QRect& r : shown_) {
-        dirty += r;
-    }
+    dirty += shown_.MoveTo(Marks(next));
     pending_ = std::move(next);
     update(dirty);
 }
@@ -169,6 +163,8 @@ void SkyPlotWidget::UpdateMoving() {
 void SkyPlotWidget::paintEvent(QPaintEvent* event) {
     const QRegion region = event->region();
     const bool whole = (QRegion(rect()) - region).isEmpty();
+    // Into the backing store, as opposed to a grab.
+    const bool onScreen = ShownMarks::PaintsOnScreen(redirected(nullptr), backingStore());
     // A repaint of the whole plot shows the model as it is now; a partial one what UpdateMoving
     // measured, so that every mark lies inside the rectangles it repaints.
     Moving fresh;
@@ -185,9 +181,9 @@ void SkyPlotWidget::paintEvent(QPaintEvent* event) {
     painter.drawPixmap(0, 0, trail_.Pixmap());
     painter.setRenderHint(QPainter::Antialiasing);
     DrawMoving(painter, moving, region);
-    // A repaint into another device (a grab) adds rectangles that need no clearing: harmless.
-    for (const QRect& r : Rects(moving)) {
-        shown_.push_back(r);
+    shown_.Painted(Marks(moving), onScreen, whole);
+    if (onScreen && whole) {
+        pending_ = moving;
     }
 }
 
@@ -464,18 +460,21 @@ QRect SkyPlotWidget::PeakRect(const Moving& moving) {
                .toAlignedRect();
 }
 
-std::vector<QRect> SkyPlotWidget::Rects(const Moving& moving) {
-    std::vector<QRect> rects;
+std::vector<ShownMarks::Mark> SkyPlotWidget::Marks(const Moving& moving) {
+    std::vector<ShownMarks::Mark> marks;
     if (moving.peak) {
-        rects.push_back(PeakRect(moving));
+        marks.push_back(
+            {static_cast<int>(SkyMark::Peak), *moving.peak, moving.peakText, PeakRect(moving)});
     }
     if (moving.target) {
-        rects.push_back(Around(*moving.target, kTargetReach));
+        marks.push_back({static_cast<int>(SkyMark::Target), *moving.target, QString(),
+                         Around(*moving.target, kTargetReach)});
     }
     if (moving.current) {
-        rects.push_back(Around(*moving.current, kCurrentReach));
+        marks.push_back({static_cast<int>(SkyMark::Current), *moving.current, QString(),
+                         Around(*moving.current, kCurrentReach)});
     }
-    return rects;
+    return marks;
 }
 
 void SkyPlotWidget::DrawMoving(QPainter& painter, const Moving& moving,

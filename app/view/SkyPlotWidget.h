@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/view/AntennaViewModel.h"
+#include "app/view/ShownMarks.h"
 #include "app/view/TrailLayer.h"
 #include "geometry/LookAngles.h"
 
@@ -98,7 +99,7 @@ private:
     };
     // Where each part of `moving` draws.
     static QRect PeakRect(const Moving& moving);
-    static std::vector<QRect> Rects(const Moving& moving);
+    static std::vector<ShownMarks::Mark> Marks(const Moving& moving);
 
     void PlaceSatellites();
     // Draws the still part again when there is none for the widget's size and pixel ratio.
@@ -127,10 +128,9 @@ private:
     mutable std::vector<QRectF> stillTextBoxes_;
     // The still part with the trail over it, as it fades with its age.
     TrailLayer trail_;
-    // What the next partial repaint draws, and the rectangles of the screen that may still show
-    // moving marks (every repaint adds those it drew).
+    // What the next partial repaint draws, and the marks on the screen.
     Moving pending_;
-    std::vector<QRect> shown_;
+    ShownMarks shown_;
 };
 
 }  // namespace velmora
