@@ -64,7 +64,11 @@ public:
 private:
     // The rectangle segment `from`-`to` can paint in.
     static QRect SegmentRect(const Point& from, const Point& to);
-    // Draws `region` of the picture again from `background` and points_.
+    // Adds to `region` where segment `from`-`to` can paint: a long segment as the rectangles
+    // around its pieces, so that a slew across the plot does not repaint all of it.
+    static void AddSegment(QRegion& region, const Point& from, const Point& to);
+    // Draws `region` of the picture again from `background` and points_, one rectangle of it at a
+    // time, each with only the parts of the segments near it.
     void Draw(const QPixmap& background, const QRegion& region, std::span<const QPen> pens,
               const QRectF& clip);
 
