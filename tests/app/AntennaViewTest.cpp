@@ -389,6 +389,17 @@ TEST_F(AntennaViewWindowTest, AHiddenViewIsNotPaintedAndCatchesUpWhenShown) {
     view->show();
     EXPECT_EQ(view->ValueText(ViewValue::Current), "azimuth 33.3°, elevation 22.2°");
     ASSERT_TRUE(WaitFor([&] { return counter.paints > 0; }));
+
+    // Minimized, it waits as well.
+    view->showMinimized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->isMinimized());
+    com1->Write(ReportFrame(19, "  44.4"));
+    ASSERT_TRUE(WaitFor([&] { return window->ViewModel().Current()->azimuth == 44.4; }));
+    QTest::qWait(3 * AntennaView::kSlowIntervalMs);
+    EXPECT_EQ(view->ValueText(ViewValue::Current), "azimuth 33.3°, elevation 22.2°");
+    view->showNormal();
+    EXPECT_EQ(view->ValueText(ViewValue::Current), "azimuth 44.4°, elevation 22.2°");
 }
 
 TEST_F(AntennaViewWindowTest, KeepsItsSizeBetweenRuns) {
