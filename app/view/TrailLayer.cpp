@@ -148,46 +148,69 @@ QRegion TrailLayer::Update(const QPixmap& background, std::vector<Point> points,
 
 void TrailLayer::Draw(const QPixmap& background, const QRegion& region, std::span<const QPen> pens,
                       const QRectF& clip) {
+    // Each segment's group and reach, once for all the rectangles.
+    struct Segment {
+        int group;
+        QRect rect;
+    };
+    std::vector<Segment> segments(points_.size());
+    for (std::size_t k = 1; k < points_.size(); ++k) {
+        const int group = SegmentGroup(points_, k);
+        segments[k] = {group, group >= 0 ? SegmentRect(points_[k - 1], points_[k]) : QRect()};
+    }
     QPainter painter(&pixmap_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
+    std::vector<QPainterPath> paths(pens.size());
+    std::vector<std::optional<QPointF>> ends(pens.size());
     for (const QRect& r : region) {
         painter.setClipRect(r);
         painter.drawPixmap(0, 0, background);
         painter.setClipRect(clip, Qt::IntersectClip);
-        // Segments are cut where their ends and joins cannot reach into `r`: within it they
+        // Long segments are cut where their ends and joins cannot reach into `r`: within it they
         // stroke exactly as the whole trail does.
         const QRectF near =
             QRectF(r).adjusted(-2.0 * kReach, -2.0 * kReach, 2.0 * kReach, 2.0 * kReach);
+        for (std::size_t k = 1; k < points_.size(); ++k) {
+            const Segment& segment = segments[k];
+            if (segment.group < 0 || !segment.rect.intersects(r)) {
+                for (auto& end : ends) {
+                    end.reset();
+                }
+                continue;
+            }
+            QPointF a = points_[k - 1].place;
+            QPointF b = points_[k].place;
+            const QPointF step = b - a;
+            if (step.x() * step.x() + step.y() * step.y() > kLong * kLong &&
+                !ClipLine(a, b, near)) {
+                for (auto& end : ends) {
+                    end.reset();
+                }
+                continue;
+            }
+            const auto group = static_cast<std::size_t>(segment.group);
+            std::optional<QPointF>& end = ends[group];
+            if (!end || *end != a) {
+                paths[group].moveTo(a);
+            }
+            paths[group].lineTo(b);
+            // A segment cut short ends its piece of the path; so does one of another group.
+            for (auto& other : ends) {
+                other.reset();
+            }
+            if (b == points_[k].place) {
+                end = b;
+            }
+        }
         // Oldest group first, as the polylines of a full drawing overlap.
         for (std::size_t group = 0; group < pens.size(); ++group) {
-            QPainterPath path;
-            std::optional<QPointF> end;
-            for (std::size_t k = 1; k < points_.size(); ++k) {
-                if (SegmentGroup(points_, k) != static_cast<int>(group)) {
-                    end.reset();
-                    continue;
-                }
-                QPointF a = points_[k - 1].place;
-                QPointF b = points_[k].place;
-                const QPointF step = b - a;
-                const bool whole = step.x() * step.x() + step.y() * step.y() <= kLong * kLong;
-                if (whole ? !SegmentRect(points_[k - 1], points_[k]).intersects(r)
-                          : !ClipLine(a, b, near)) {
-                    end.reset();
-                    continue;
-                }
-                if (!end || *end != a) {
-                    path.moveTo(a);
-                }
-                path.lineTo(b);
-                // A segment cut short ends its piece of the path.
-                end = b == points_[k].place ? std::optional<QPointF>(b) : std::nullopt;
-            }
-            if (!path.isEmpty()) {
+            if (!paths[group].isEmpty()) {
                 painter.setPen(pens[group]);
-                painter.drawPath(path);
+                painter.drawPath(paths[group]);
+                paths[group].clear();
             }
+            ends[group].reset();
         }
     }
 }
