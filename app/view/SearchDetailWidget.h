@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPointF>
-#include <QPolygonF>
 #include <QRect>
 #include <QRectF>
 #include <QRegion>

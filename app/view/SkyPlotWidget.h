@@ -3,7 +3,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointF>
-#include <QPolygonF>
 #include <QRect>
 #include <QRectF>
 #include <QRegion>
