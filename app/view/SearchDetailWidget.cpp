@@ -104,7 +104,8 @@ double SearchDetailWidget::HalfSpan() const {
             needed = std::max({needed, across, aspect > 0.0 ? up / aspect : up});
         }
     };
-    const auto now = model_.Now();
+    // The points the trail shows.
+    const auto now = TrailLayer::AgeingTime(model_.Now());
     const auto& trail = model_.Trail();
     for (std::size_t i = 0; i < trail.size(); ++i) {
         if (now - trail[i].at <= AntennaViewModel::kTrailSpan) {
@@ -218,7 +219,8 @@ SearchDetailWidget::Moving SearchDetailWidget::ComputeMoving(const Frame& frame)
     if (frame.half <= 0.0) {
         return moving;
     }
-    const auto now = model_.Now();
+    // The peak among the points the trail shows.
+    const auto now = TrailLayer::AgeingTime(model_.Now());
     const auto& trail = model_.Trail();
     const AntennaViewModel::TrailPoint* peak = nullptr;
     for (std::size_t i = 0; i < trail.size(); ++i) {
@@ -247,7 +249,7 @@ QRegion SearchDetailWidget::RefreshTrail(const Frame& frame) {
     const QPixmap& background = background_.Get(
         *this, frame.half, [&](QPainter& still) { DrawBackground(still, frame.half); });
     static const std::array<QPen, 1> pens = {TrailPen()};
-    const auto now = model_.Now();
+    const auto now = TrailLayer::AgeingTime(model_.Now());
     const auto& trail = model_.Trail();
     const bool empty = frame.half <= 0.0;
     auto points = trail_.Follow(

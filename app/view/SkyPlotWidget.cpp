@@ -381,7 +381,7 @@ QRegion SkyPlotWidget::RefreshTrail() {
         }
         return all;
     }();
-    const AntennaViewModel::TimePoint now = model_.Now();
+    const AntennaViewModel::TimePoint now = TrailLayer::AgeingTime(model_.Now());
     const auto& trail = model_.Trail();
     const auto span = AntennaViewModel::kTrailSpan;
     auto points = trail_.Follow(
@@ -395,7 +395,8 @@ QRegion SkyPlotWidget::RefreshTrail() {
             if (age > span) {
                 return -1;
             }
-            const double share = std::chrono::duration<double>(age) / span;
+            // The newest points are younger than the time ages are counted at.
+            const double share = std::max(0.0, std::chrono::duration<double>(age) / span);
             return std::clamp(kTrailAgeGroups - 1 - static_cast<int>(kTrailAgeGroups * share), 0,
                               kTrailAgeGroups - 1);
         });
@@ -404,7 +405,8 @@ QRegion SkyPlotWidget::RefreshTrail() {
 
 SkyPlotWidget::Moving SkyPlotWidget::ComputeMoving() const {
     Moving moving;
-    const AntennaViewModel::TimePoint now = model_.Now();
+    // The peak among the points the trail shows.
+    const AntennaViewModel::TimePoint now = TrailLayer::AgeingTime(model_.Now());
     const auto& trail = model_.Trail();
     if (trail.size() > 1) {
         const AntennaViewModel::TrailPoint* peak = nullptr;

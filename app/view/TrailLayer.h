@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QRegion>
 
+#include <chrono>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -39,6 +40,14 @@ public:
     // How far a segment's stroke may reach beyond its end points, for pens up to 2 pixels wide,
     // antialiasing included.
     static constexpr double kReach = 3.0;
+
+    // The time the trail's ages are counted at for `now`: the whole second before it. The trail
+    // fades and leaves its span in steps of a second, each step redrawing the places where points
+    // pass into an older group all at once instead of a little at every delivery, which over a
+    // dense trail costs ten times more; a second of fading cannot be seen.
+    static TimePoint AgeingTime(TimePoint now) {
+        return std::chrono::floor<std::chrono::seconds>(now);
+    }
 
     // The next Update draws the whole picture again (the background or the mapping changed).
     void Invalidate();
