@@ -65,6 +65,7 @@ int SegmentGroup(const std::vector<Point>& points, std::size_t k) {
 
 void TrailLayer::Invalidate() {
     pixmap_ = QPixmap();
+    below_ = QPixmap();
     points_.clear();
 }
 
@@ -94,8 +95,10 @@ QRegion TrailLayer::Update(const QPixmap& background, std::vector<Point> points,
     if (whole) {
         pixmap_ = QPixmap(background.size());
         pixmap_.setDevicePixelRatio(background.devicePixelRatio());
+        below_ = pens.size() > 1 ? pixmap_ : QPixmap();
+        below_.detach();
         points_ = std::move(points);
-        Draw(background, all, pens, clip);
+        Draw(background, all, all, pens, clip);
         return all;
     }
 
@@ -105,12 +108,22 @@ QRegion TrailLayer::Update(const QPixmap& background, std::vector<Point> points,
     while (dropped < old.size() && (points.empty() || old[dropped].at < points.front().at)) {
         ++dropped;
     }
+    // What changed, and what of it in the older groups (the picture beneath the newest).
     QRegion changed;
+    QRegion older;
+    const int newest = static_cast<int>(pens.size()) - 1;
+    const auto add = [&](const std::vector<Point>& from, std::size_t k) {
+        const int group = SegmentGroup(from, k);
+        if (group >= 0) {
+            AddSegment(changed, from[k - 1], from[k]);
+            if (group < newest) {
+                AddSegment(older, from[k - 1], from[k]);
+            }
+        }
+    };
     for (std::size_t k = 1; k < old.size(); ++k) {
         if (k - 1 < dropped) {
-            if (SegmentGroup(old, k) >= 0) {
-                AddSegment(changed, old[k - 1], old[k]);
-            }
+            add(old, k);
             continue;
         }
         const std::size_t i = k - dropped;  // The same segment among the new points.
@@ -123,49 +136,53 @@ QRegion TrailLayer::Update(const QPixmap& background, std::vector<Point> points,
                           old[k - 1].place == points[i - 1].place &&
                           old[k].place == points[i].place;
         if (!same) {
-            if (SegmentGroup(old, k) >= 0) {
-                AddSegment(changed, old[k - 1], old[k]);
-            }
-            if (SegmentGroup(points, i) >= 0) {
-                AddSegment(changed, points[i - 1], points[i]);
-            }
+            add(old, k);
+            add(points, i);
         }
     }
     // Segments that end at a new point.
     const std::size_t kept = old.size() - dropped;
     for (std::size_t i = std::max<std::size_t>(kept, 1); i < points.size(); ++i) {
-        if (SegmentGroup(points, i) >= 0) {
-            AddSegment(changed, points[i - 1], points[i]);
-        }
+        add(points, i);
     }
     points_ = std::move(points);
     changed &= all;
+    older &= all;
     if (!changed.isEmpty()) {
-        Draw(background, changed, pens, clip);
+        Draw(background, changed, older, pens, clip);
     }
     return changed;
 }
 
-void TrailLayer::Draw(const QPixmap& background, const QRegion& region, std::span<const QPen> pens,
-                      const QRectF& clip) {
+void TrailLayer::Draw(const QPixmap& background, const QRegion& region, const QRegion& older,
+                      std::span<const QPen> pens, const QRectF& clip) {
     // Each segment's group and reach, once for all the rectangles.
-    struct Segment {
-        int group;
-        QRect rect;
-    };
     std::vector<Segment> segments(points_.size());
     for (std::size_t k = 1; k < points_.size(); ++k) {
         const int group = SegmentGroup(points_, k);
         segments[k] = {group, group >= 0 ? SegmentRect(points_[k - 1], points_[k]) : QRect()};
     }
-    QPainter painter(&pixmap_);
+    // The older groups change only as the trail ages, once a second; the newest at every
+    // delivery, over them.
+    const std::size_t newest = pens.size() - 1;
+    if (newest > 0) {
+        Stroke(below_, background, older, segments, pens, 0, newest, clip);
+    }
+    Stroke(pixmap_, newest > 0 ? below_ : background, region, segments, pens, newest, pens.size(),
+           clip);
+}
+
+void TrailLayer::Stroke(QPixmap& target, const QPixmap& under, const QRegion& region,
+                        const std::vector<Segment>& segments, std::span<const QPen> pens,
+                        std::size_t first, std::size_t last, const QRectF& clip) const {
+    QPainter painter(&target);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     std::vector<QPainterPath> paths(pens.size());
     std::vector<std::optional<QPointF>> ends(pens.size());
     for (const QRect& r : region) {
         painter.setClipRect(r);
-        painter.drawPixmap(0, 0, background);
+        painter.drawPixmap(0, 0, under);
         painter.setClipRect(clip, Qt::IntersectClip);
         // Long segments are cut where their ends and joins cannot reach into `r`: within it they
         // stroke exactly as the whole trail does.
@@ -173,7 +190,9 @@ void TrailLayer::Draw(const QPixmap& background, const QRegion& region, std::spa
             QRectF(r).adjusted(-2.0 * kReach, -2.0 * kReach, 2.0 * kReach, 2.0 * kReach);
         for (std::size_t k = 1; k < points_.size(); ++k) {
             const Segment& segment = segments[k];
-            if (segment.group < 0 || !segment.rect.intersects(r)) {
+            const auto group = static_cast<std::size_t>(segment.group);
+            if (segment.group < 0 || group < first || group >= last ||
+                !segment.rect.intersects(r)) {
                 for (auto& end : ends) {
                     end.reset();
                 }
@@ -189,7 +208,6 @@ void TrailLayer::Draw(const QPixmap& background, const QRegion& region, std::spa
                 }
                 continue;
             }
-            const auto group = static_cast<std::size_t>(segment.group);
             std::optional<QPointF>& end = ends[group];
             if (!end || *end != a) {
                 paths[group].moveTo(a);
@@ -204,13 +222,15 @@ void TrailLayer::Draw(const QPixmap& background, const QRegion& region, std::spa
             }
         }
         // Oldest group first, as the polylines of a full drawing overlap.
-        for (std::size_t group = 0; group < pens.size(); ++group) {
+        for (std::size_t group = first; group < last; ++group) {
             if (!paths[group].isEmpty()) {
                 painter.setPen(pens[group]);
                 painter.drawPath(paths[group]);
                 paths[group].clear();
             }
-            ends[group].reset();
+        }
+        for (auto& end : ends) {
+            end.reset();
         }
     }
 }

@@ -76,12 +76,24 @@ private:
     // Adds to `region` where segment `from`-`to` can paint: a long segment as the rectangles
     // around its pieces, so that a slew across the plot does not repaint all of it.
     static void AddSegment(QRegion& region, const Point& from, const Point& to);
-    // Draws `region` of the picture again from `background` and points_, one rectangle of it at a
-    // time, each with only the parts of the segments near it.
-    void Draw(const QPixmap& background, const QRegion& region, std::span<const QPen> pens,
-              const QRectF& clip);
+    // A segment's pen index (below 0: not drawn) and where it can paint.
+    struct Segment {
+        int group = -1;
+        QRect rect;
+    };
+    // Draws `region` of the picture again from `background` and points_, `older` of it also
+    // beneath the newest group.
+    void Draw(const QPixmap& background, const QRegion& region, const QRegion& older,
+              std::span<const QPen> pens, const QRectF& clip);
+    // Draws `region` of `target` again: `under`, then the groups from `first` to before `last`,
+    // one rectangle at a time, each with only the parts of the segments near it.
+    void Stroke(QPixmap& target, const QPixmap& under, const QRegion& region,
+                const std::vector<Segment>& segments, std::span<const QPen> pens, std::size_t first,
+                std::size_t last, const QRectF& clip) const;
 
     QPixmap pixmap_;
+    // The background with every group but the newest, when there are several.
+    QPixmap below_;
     std::vector<Point> points_;
 };
 
