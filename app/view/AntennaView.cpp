@@ -164,8 +164,8 @@ void AntennaView::OnModelChanged(unsigned changes) {
 }
 
 void AntennaView::Schedule() {
-    // A hidden view is brought up to date when it is shown.
-    if (!isVisible() || (pendingMarks_ == 0 && pendingSlow_ == 0)) {
+    // A hidden or minimized view is brought up to date when it is shown again.
+    if (!isVisible() || isMinimized() || (pendingMarks_ == 0 && pendingSlow_ == 0)) {
         return;
     }
     int wait = kSlowIntervalMs;
@@ -218,8 +218,8 @@ void AntennaView::RefreshDue(bool all) {
         sinceSlow_.start();
     }
     if (marks != 0) {
-        skyPlot_->update();
-        searchDetail_->update();
+        skyPlot_->UpdateMoving();
+        searchDetail_->UpdateMoving();
     }
     const auto set = [this](ViewValue value, const QString& text) {
         QLabel* label = values_[static_cast<std::size_t>(value)];
@@ -303,6 +303,18 @@ void AntennaView::showEvent(QShowEvent* event) {
     pendingMarks_ = ~0u;
     pendingSlow_ = ~0u;
     Refresh();
+}
+
+void AntennaView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) {
+        return;
+    }
+    if (isMinimized()) {
+        frameTimer_.stop();
+    } else if (isVisible()) {
+        Refresh();
+    }
 }
 
 void AntennaView::hideEvent(QHideEvent* event) {

@@ -28,11 +28,12 @@ enum class ViewValue { Current, Target, Satellite, Signal, Lock, Position };
 // The antenna view: a window of its own beside the main window with the sky plot, a close view
 // of the search around the target, the signal strip chart, and the current values as text (which
 // screen readers read, as they read the parts' names and descriptions). It only reads the model.
-// Reports may change the model at the full line rate; the view repaints only while it is shown and
-// only what changed, and runs no timer while nothing changes: the marks of the sky plot and the
-// close view at most once per display frame, the texts and the strip chart at most five times a
-// second (a number that changes faster cannot be read, and the chart moves by one pixel in most
-// of a second). Its size and place are kept in the user's settings. GUI thread only.
+// Reports may change the model at the full line rate; the view repaints only while it is shown (not
+// hidden, not minimized) and only what changed, and runs no timer while nothing changes: the marks
+// of the sky plot and the close view at most once per display frame, the texts and the strip chart
+// at most five times a second (a number that changes faster cannot be read, and the chart moves by
+// one pixel in most of a second). Its size and place are kept in the user's settings. GUI thread
+// only.
 class AntennaView : public QWidget {
     Q_OBJECT
 
@@ -64,6 +65,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void SaveGeometry() const;

@@ -15,10 +15,10 @@ public:
     // changed).
     void Invalidate() { pixmap_ = QPixmap(); }
 
-    // Paints the background onto `painter`, first drawing it into the cache with draw(QPainter&)
-    // when there is none, the pixel ratio changed or it was drawn for another `scale`.
+    // The background, first drawn into the cache with draw(QPainter&) when there is none, the
+    // pixel ratio changed or it was drawn for another `scale`.
     template <typename Draw>
-    void Paint(QPainter& painter, const QWidget& widget, double scale, Draw draw) {
+    const QPixmap& Get(const QWidget& widget, double scale, Draw draw) {
         const qreal ratio = widget.devicePixelRatioF();
         if (pixmap_.isNull() || pixmap_.devicePixelRatio() != ratio || scale_ != scale) {
             pixmap_ = QPixmap(widget.size() * ratio);
@@ -27,7 +27,13 @@ public:
             draw(still);
             scale_ = scale;
         }
-        painter.drawPixmap(0, 0, pixmap_);
+        return pixmap_;
+    }
+
+    // Paints the background onto `painter`, as Get draws it.
+    template <typename Draw>
+    void Paint(QPainter& painter, const QWidget& widget, double scale, Draw draw) {
+        painter.drawPixmap(0, 0, Get(widget, scale, draw));
     }
 
 private:

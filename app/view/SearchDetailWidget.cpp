@@ -1,8 +1,8 @@
 #include "app/view/SearchDetailWidget.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPolygonF>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +21,11 @@ constexpr std::array<double, 5> kHalfSpans = {3.0, 6.0, 10.0, 15.0, 25.0};
 constexpr double kReach = 25.0;
 constexpr std::array<double, 4> kGridSteps = {1.0, 2.0, 5.0, 10.0};
 
+// How far each moving part may paint beyond its place, pens and antialiasing included.
+constexpr int kCurrentReach = 10;
+constexpr int kTargetReach = 14;
+constexpr int kPeakReach = 11;
+
 const QColor kPlotColour(252, 253, 255);
 const QColor kGridColour(222, 228, 235);
 const QColor kAxisColour(96, 110, 125);
@@ -35,7 +40,25 @@ double AzimuthOffset(double a, double b) {
     return std::remainder(a - b, 360.0);
 }
 
+QPen TrailPen() {
+    QColor colour = SkyPlotWidget::kTrailColour;
+    colour.setAlphaF(0.8);
+    return QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+QRect Around(QPointF at, int reach) {
+    return QRect(at.toPoint() - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1));
+}
+
 }  // namespace
+
+bool SearchDetailWidget::Frame::operator==(const Frame& other) const {
+    if (half != other.half || centre.has_value() != other.centre.has_value()) {
+        return false;
+    }
+    return !centre || (centre->azimuth == other.centre->azimuth &&
+                       centre->elevation == other.centre->elevation);
+}
 
 SearchDetailWidget::SearchDetailWidget(const AntennaViewModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
@@ -81,7 +104,8 @@ double SearchDetailWidget::HalfSpan() const {
             needed = std::max({needed, across, aspect > 0.0 ? up / aspect : up});
         }
     };
-    const auto now = model_.Now();
+    // The points the trail shows.
+    const auto now = TrailLayer::AgeingTime(model_.Now());
     const auto& trail = model_.Trail();
     for (std::size_t i = 0; i < trail.size(); ++i) {
         if (now - trail[i].at <= AntennaViewModel::kTrailSpan) {
@@ -101,6 +125,7 @@ double SearchDetailWidget::HalfSpan() const {
 
 void SearchDetailWidget::resizeEvent(QResizeEvent* event) {
     background_.Invalidate();
+    trail_.Invalidate();
     QWidget::resizeEvent(event);
 }
 
@@ -108,6 +133,7 @@ void SearchDetailWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
         event->type() == QEvent::StyleChange) {
         background_.Invalidate();
+        trail_.Invalidate();
     }
     QWidget::changeEvent(event);
 }
@@ -170,54 +196,135 @@ void SearchDetailWidget::DrawBackground(QPainter& painter, double half) const {
     painter.drawRect(area);
 }
 
-void SearchDetailWidget::paintEvent(QPaintEvent*) {
-    const std::optional<AntennaViewModel::Pointing> centre = Centre();
+SearchDetailWidget::Frame SearchDetailWidget::CurrentFrame() const {
     const QRectF area = PlotArea();
-    const bool empty = !centre || area.width() < 10.0 || area.height() < 10.0;
-    // 0 stands for the empty view.
-    const double half = empty ? 0.0 : HalfSpan();
-    QPainter painter(this);
-    background_.Paint(painter, *this, half, [&](QPainter& still) { DrawBackground(still, half); });
-    if (empty) {
-        return;
+    Frame frame{Centre(), 0.0};
+    if (!frame.centre || area.width() < 10.0 || area.height() < 10.0) {
+        return Frame{};
     }
-    const double scale = area.width() / (2.0 * half);  // pixels per degree
-    const QPointF middle = area.center();
-    const auto pointOf = [&](const AntennaViewModel::Pointing& pointing) {
-        return middle + QPointF(AzimuthOffset(pointing.azimuth, centre->azimuth) * scale,
-                                -(pointing.elevation - centre->elevation) * scale);
-    };
+    frame.half = HalfSpan();
+    return frame;
+}
 
-    painter.save();
-    painter.setClipRect(area);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const auto now = model_.Now();
+QPointF SearchDetailWidget::PointOf(const Frame& frame,
+                                    const AntennaViewModel::Pointing& pointing) const {
+    const QRectF area = PlotArea();
+    const double scale = area.width() / (2.0 * frame.half);  // pixels per degree
+    return area.center() + QPointF(AzimuthOffset(pointing.azimuth, frame.centre->azimuth) * scale,
+                                   -(pointing.elevation - frame.centre->elevation) * scale);
+}
+
+SearchDetailWidget::Moving SearchDetailWidget::ComputeMoving(const Frame& frame) const {
+    Moving moving;
+    if (frame.half <= 0.0) {
+        return moving;
+    }
+    // The peak among the points the trail shows.
+    const auto now = TrailLayer::AgeingTime(model_.Now());
     const auto& trail = model_.Trail();
-    QPolygonF line;
     const AntennaViewModel::TrailPoint* peak = nullptr;
     for (std::size_t i = 0; i < trail.size(); ++i) {
-        if (now - trail[i].at > AntennaViewModel::kTrailSpan) {
-            continue;
-        }
-        line << pointOf(trail[i].pointing);
-        if (trail[i].signal && (peak == nullptr || *trail[i].signal > *peak->signal)) {
+        if (trail[i].signal && now - trail[i].at <= AntennaViewModel::kTrailSpan &&
+            (peak == nullptr || *trail[i].signal > *peak->signal)) {
             peak = &trail[i];
         }
     }
-    QColor trailColour = SkyPlotWidget::kTrailColour;
-    trailColour.setAlphaF(0.8);
-    painter.setPen(QPen(trailColour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(line);
     if (peak != nullptr) {
-        SkyPlotWidget::DrawMark(painter, SkyMark::Peak, pointOf(peak->pointing));
+        moving.peak = PointOf(frame, peak->pointing);
     }
     if (const auto target = model_.Target()) {
-        SkyPlotWidget::DrawMark(painter, SkyMark::Target, pointOf(*target));
+        moving.target = PointOf(frame, *target);
     }
     if (const auto current = model_.Current()) {
-        SkyPlotWidget::DrawMark(painter, SkyMark::Current, pointOf(*current));
+        moving.current = PointOf(frame, *current);
     }
-    painter.restore();
+    return moving;
+}
+
+QRegion SearchDetailWidget::RefreshTrail(const Frame& frame) {
+    if (!(frame == layerFrame_)) {
+        trail_.Invalidate();
+        layerFrame_ = frame;
+    }
+    const QPixmap& background = background_.Get(
+        *this, frame.half, [&](QPainter& still) { DrawBackground(still, frame.half); });
+    static const std::array<QPen, 1> pens = {TrailPen()};
+    const auto now = TrailLayer::AgeingTime(model_.Now());
+    const auto& trail = model_.Trail();
+    const bool empty = frame.half <= 0.0;
+    auto points = trail_.Follow(
+        trail, [&](std::size_t i) { return empty ? QPointF() : PointOf(frame, trail[i].pointing); },
+        [&](std::size_t i) {
+            return !empty && now - trail[i].at <= AntennaViewModel::kTrailSpan ? 0 : -1;
+        });
+    return trail_.Update(background, std::move(points), pens, PlotArea());
+}
+
+std::vector<ShownMarks::Mark> SearchDetailWidget::Marks(const Moving& moving) const {
+    // The marks are clipped to the plotting area: nothing outside it moves.
+    const QRect area = PlotArea().toAlignedRect();
+    std::vector<ShownMarks::Mark> marks;
+    const auto add = [&](SkyMark kind, const std::optional<QPointF>& at, int reach) {
+        if (at) {
+            const QRect r = Around(*at, reach) & area;
+            if (!r.isEmpty()) {
+                marks.push_back({static_cast<int>(kind), *at, QString(), r});
+            }
+        }
+    };
+    add(SkyMark::Peak, moving.peak, kPeakReach);
+    add(SkyMark::Target, moving.target, kTargetReach);
+    add(SkyMark::Current, moving.current, kCurrentReach);
+    return marks;
+}
+
+void SearchDetailWidget::UpdateMoving() {
+    const Frame frame = CurrentFrame();
+    QRegion dirty = RefreshTrail(frame);
+    Moving next = ComputeMoving(frame);
+    dirty += shown_.MoveTo(Marks(next));
+    pending_ = std::move(next);
+    update(dirty);
+}
+
+void SearchDetailWidget::paintEvent(QPaintEvent* event) {
+    const QRegion region = event->region();
+    const bool whole = (QRegion(rect()) - region).isEmpty();
+    // Into the backing store, as opposed to a grab.
+    const bool onScreen = ShownMarks::PaintsOnScreen(redirected(nullptr), backingStore());
+    // A repaint of the whole view shows the model as it is now; a partial one what UpdateMoving
+    // measured, so that every mark lies inside the rectangles it repaints.
+    Moving fresh;
+    const bool now = whole || trail_.IsNull();
+    if (now) {
+        const Frame frame = CurrentFrame();
+        const QRegion changed = RefreshTrail(frame);
+        // The screen may not have been painted here (a grab): it follows the new picture.
+        update(changed);
+        fresh = ComputeMoving(frame);
+    }
+    const Moving& moving = now ? fresh : pending_;
+
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, trail_.Pixmap());
+    if (layerFrame_.half <= 0.0) {
+        return;
+    }
+    painter.setClipRect(PlotArea());
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (moving.peak && region.intersects(Around(*moving.peak, kPeakReach))) {
+        SkyPlotWidget::DrawMark(painter, SkyMark::Peak, *moving.peak);
+    }
+    if (moving.target && region.intersects(Around(*moving.target, kTargetReach))) {
+        SkyPlotWidget::DrawMark(painter, SkyMark::Target, *moving.target);
+    }
+    if (moving.current && region.intersects(Around(*moving.current, kCurrentReach))) {
+        SkyPlotWidget::DrawMark(painter, SkyMark::Current, *moving.current);
+    }
+    shown_.Painted(Marks(moving), onScreen, whole);
+    if (onScreen && whole) {
+        pending_ = moving;
+    }
 }
 
 }  // namespace velmora

@@ -1,8 +1,8 @@
 #include "app/view/SkyPlotWidget.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -27,9 +27,27 @@ constexpr std::array<int, 4> kCompassTexts = {str::kCompassNorth, str::kCompassE
 // The trail is drawn in this many groups by age, the oldest faintest.
 constexpr int kTrailAgeGroups = 6;
 
+// How far each moving part may paint beyond its place, pens and antialiasing included.
+constexpr int kCurrentReach = 10;
+constexpr int kTargetReach = 14;
+constexpr int kPeakReach = 11;
+constexpr double kTrailReach = 3.0;
+constexpr double kLabelReach = 4.0;
+
 const QColor kSkyColour(247, 250, 253);
 const QColor kRingColour(176, 190, 205);
 const QColor kLabelColour(96, 110, 125);
+
+// The pen of the trail's points in age group `group` (0 the oldest).
+QPen TrailPen(int group) {
+    QColor colour = SkyPlotWidget::kTrailColour;
+    colour.setAlphaF(0.25 + 0.65 * (group + 1) / kTrailAgeGroups);
+    return QPen(colour, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+QRect Around(QPointF at, int reach) {
+    return QRect(at.toPoint() - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1));
+}
 
 }  // namespace
 
@@ -119,22 +137,55 @@ void SkyPlotWidget::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void SkyPlotWidget::paintEvent(QPaintEvent*) {
+void SkyPlotWidget::EnsureStill() {
     const qreal ratio = devicePixelRatioF();
-    if (still_.isNull() || still_.devicePixelRatio() != ratio) {
-        still_ = QPixmap(size() * ratio);
-        still_.setDevicePixelRatio(ratio);
-        still_.fill(palette().color(QPalette::Window));
-        QPainter still(&still_);
-        still.setRenderHint(QPainter::Antialiasing);
-        stillTextBoxes_.clear();
-        DrawStill(still);
-        DrawSatellites(still);
+    if (!still_.isNull() && still_.devicePixelRatio() == ratio) {
+        return;
     }
+    still_ = QPixmap(size() * ratio);
+    still_.setDevicePixelRatio(ratio);
+    still_.fill(palette().color(QPalette::Window));
+    QPainter still(&still_);
+    still.setRenderHint(QPainter::Antialiasing);
+    stillTextBoxes_.clear();
+    DrawStill(still);
+    DrawSatellites(still);
+    trail_.Invalidate();
+}
+
+void SkyPlotWidget::UpdateMoving() {
+    QRegion dirty = RefreshTrail();
+    Moving next = ComputeMoving();
+    dirty += shown_.MoveTo(Marks(next));
+    pending_ = std::move(next);
+    update(dirty);
+}
+
+void SkyPlotWidget::paintEvent(QPaintEvent* event) {
+    const QRegion region = event->region();
+    const bool whole = (QRegion(rect()) - region).isEmpty();
+    // Into the backing store, as opposed to a grab.
+    const bool onScreen = ShownMarks::PaintsOnScreen(redirected(nullptr), backingStore());
+    // A repaint of the whole plot shows the model as it is now; a partial one what UpdateMoving
+    // measured, so that every mark lies inside the rectangles it repaints.
+    Moving fresh;
+    const bool now = whole || trail_.IsNull() || still_.isNull() ||
+                     still_.devicePixelRatio() != devicePixelRatioF();
+    if (now) {
+        const QRegion changed = RefreshTrail();
+        // The screen may not have been painted here (a grab): it follows the new picture.
+        update(changed);
+        fresh = ComputeMoving();
+    }
+    const Moving& moving = now ? fresh : pending_;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, still_);
+    painter.drawPixmap(0, 0, trail_.Pixmap());
     painter.setRenderHint(QPainter::Antialiasing);
-    DrawMoving(painter);
+    DrawMoving(painter, moving, region);
+    shown_.Painted(Marks(moving), onScreen, whole);
+    if (onScreen && whole) {
+        pending_ = moving;
+    }
 }
 
 void SkyPlotWidget::DrawStill(QPainter& painter) const {
@@ -291,7 +342,7 @@ void SkyPlotWidget::DrawSatellites(QPainter& painter) const {
                 return other.intersects(box);
             });
             if (free || (highlighted && &box == &candidates.back())) {
-                DrawLabel(painter, box, satellite->name, font,
+                DrawLabel(painter, LabelPath(box, satellite->name, font),
                           highlighted ? kHighlightColour.darker(140) : kLabelColour);
                 taken.push_back(box);
                 stillTextBoxes_.push_back(box);
@@ -301,12 +352,15 @@ void SkyPlotWidget::DrawSatellites(QPainter& painter) const {
     }
 }
 
-void SkyPlotWidget::DrawLabel(QPainter& painter, const QRectF& box, const QString& text,
-                              const QFont& font, const QColor& colour) {
-    // A halo in the sky's colour keeps the label readable over rings and the trail.
+QPainterPath SkyPlotWidget::LabelPath(const QRectF& box, const QString& text, const QFont& font) {
     QPainterPath path;
     const QFontMetricsF metrics(font);
     path.addText(box.left(), box.top() + metrics.ascent(), font, text);
+    return path;
+}
+
+void SkyPlotWidget::DrawLabel(QPainter& painter, const QPainterPath& path, const QColor& colour) {
+    // A halo in the sky's colour keeps the label readable over rings and the trail.
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(kSkyColour, 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -318,73 +372,125 @@ void SkyPlotWidget::DrawLabel(QPainter& painter, const QRectF& box, const QStrin
     painter.restore();
 }
 
-void SkyPlotWidget::DrawMoving(QPainter& painter) const {
-    const AntennaViewModel::TimePoint now = model_.Now();
-    const auto span = AntennaViewModel::kTrailSpan;
+QRegion SkyPlotWidget::RefreshTrail() {
+    EnsureStill();
+    static const std::array<QPen, kTrailAgeGroups> pens = [] {
+        std::array<QPen, kTrailAgeGroups> all;
+        for (int group = 0; group < kTrailAgeGroups; ++group) {
+            all[static_cast<std::size_t>(group)] = TrailPen(group);
+        }
+        return all;
+    }();
+    const AntennaViewModel::TimePoint now = TrailLayer::AgeingTime(model_.Now());
     const auto& trail = model_.Trail();
-    const AntennaViewModel::TrailPoint* peak = nullptr;
-    if (trail.size() > 1) {
-        // Age groups, newest last, each one polyline that starts at the last point of the group
-        // before, so the line has no gaps.
-        std::array<QPolygonF, kTrailAgeGroups> groups;
-        for (std::size_t i = 0; i < trail.size(); ++i) {
+    const auto span = AntennaViewModel::kTrailSpan;
+    auto points = trail_.Follow(
+        trail,
+        [&](std::size_t i) {
+            return PointOf(trail[i].pointing.azimuth, trail[i].pointing.elevation);
+        },
+        [&](std::size_t i) {
+            // Age groups, newest last; nothing beyond the span.
             const auto age = now - trail[i].at;
             if (age > span) {
-                continue;
+                return -1;
             }
-            if (trail[i].signal && (peak == nullptr || *trail[i].signal > *peak->signal)) {
+            // The newest points are younger than the time ages are counted at.
+            const double share = std::max(0.0, std::chrono::duration<double>(age) / span);
+            return std::clamp(kTrailAgeGroups - 1 - static_cast<int>(kTrailAgeGroups * share), 0,
+                              kTrailAgeGroups - 1);
+        });
+    return trail_.Update(still_, std::move(points), pens, rect());
+}
+
+SkyPlotWidget::Moving SkyPlotWidget::ComputeMoving() const {
+    Moving moving;
+    // The peak among the points the trail shows.
+    const AntennaViewModel::TimePoint now = TrailLayer::AgeingTime(model_.Now());
+    const auto& trail = model_.Trail();
+    if (trail.size() > 1) {
+        const AntennaViewModel::TrailPoint* peak = nullptr;
+        for (std::size_t i = 0; i < trail.size(); ++i) {
+            if (trail[i].signal && now - trail[i].at <= AntennaViewModel::kTrailSpan &&
+                (peak == nullptr || *trail[i].signal > *peak->signal)) {
                 peak = &trail[i];
             }
-            const double share = std::chrono::duration<double>(age) / span;
-            const int group =
-                std::clamp(kTrailAgeGroups - 1 - static_cast<int>(kTrailAgeGroups * share), 0,
-                           kTrailAgeGroups - 1);
-            QPolygonF& line = groups[static_cast<std::size_t>(group)];
-            if (line.isEmpty()) {
-                for (int earlier = group - 1; earlier >= 0; --earlier) {
-                    if (!groups[static_cast<std::size_t>(earlier)].isEmpty()) {
-                        line << groups[static_cast<std::size_t>(earlier)].back();
-                        break;
-                    }
-                }
-            }
-            line << PointOf(trail[i].pointing.azimuth, trail[i].pointing.elevation);
         }
-        for (int group = 0; group < kTrailAgeGroups; ++group) {
-            QColor colour = kTrailColour;
-            colour.setAlphaF(0.25 + 0.65 * (group + 1) / kTrailAgeGroups);
-            painter.setPen(QPen(colour, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.drawPolyline(groups[static_cast<std::size_t>(group)]);
+        if (peak != nullptr) {
+            const QPointF at = PointOf(peak->pointing.azimuth, peak->pointing.elevation);
+            moving.peak = at;
+            QFont bold = font();
+            bold.setBold(true);
+            moving.peakText = QStringLiteral("%1 V").arg(*peak->signal, 0, 'f', 2);
+            const QFontMetricsF metrics(bold);
+            // Beside the star where no label of the still picture is; above it to the right
+            // when there is no such place.
+            const QSizeF size(metrics.horizontalAdvance(moving.peakText), metrics.height());
+            const std::array<QRectF, 4> candidates = {
+                QRectF(at + QPointF(9.0, -size.height() - 2.0), size),
+                QRectF(at + QPointF(-9.0 - size.width(), -size.height() - 2.0), size),
+                QRectF(at + QPointF(9.0, 2.0), size),
+                QRectF(at + QPointF(-9.0 - size.width(), 2.0), size)};
+            const auto free =
+                std::find_if(candidates.begin(), candidates.end(), [this](const QRectF& box) {
+                    return std::none_of(
+                        stillTextBoxes_.begin(), stillTextBoxes_.end(),
+                        [&box](const QRectF& other) { return other.intersects(box); });
+                });
+            moving.peakBox = free != candidates.end() ? *free : candidates.front();
+            // The outline of the text is the costly part: kept while the label stays.
+            moving.peakLabel =
+                pending_.peakText == moving.peakText && pending_.peakBox == moving.peakBox
+                    ? pending_.peakLabel
+                    : LabelPath(moving.peakBox, moving.peakText, bold);
         }
-    }
-    if (peak != nullptr) {
-        const QPointF at = PointOf(peak->pointing.azimuth, peak->pointing.elevation);
-        DrawMark(painter, SkyMark::Peak, at);
-        QFont bold = font();
-        bold.setBold(true);
-        const QString text = QStringLiteral("%1 V").arg(*peak->signal, 0, 'f', 2);
-        const QFontMetricsF metrics(bold);
-        // Beside the star where no label of the still picture is; above it to the right when
-        // there is no such place.
-        const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
-        const std::array<QRectF, 4> candidates = {
-            QRectF(at + QPointF(9.0, -size.height() - 2.0), size),
-            QRectF(at + QPointF(-9.0 - size.width(), -size.height() - 2.0), size),
-            QRectF(at + QPointF(9.0, 2.0), size),
-            QRectF(at + QPointF(-9.0 - size.width(), 2.0), size)};
-        const auto free =
-            std::find_if(candidates.begin(), candidates.end(), [this](const QRectF& box) {
-                return std::none_of(stillTextBoxes_.begin(), stillTextBoxes_.end(),
-                                    [&box](const QRectF& other) { return other.intersects(box); });
-            });
-        DrawLabel(painter, free != candidates.end() ? *free : candidates.front(), text, bold,
-                  kPeakColour.darker(170));
     }
     if (const auto target = model_.Target()) {
-        DrawMark(painter, SkyMark::Target, PointOf(target->azimuth, target->elevation));
+        moving.target = PointOf(target->azimuth, target->elevation);
     }
     if (const auto current = model_.Current()) {
-        DrawMark(painter, SkyMark::Current, PointOf(current->azimuth, current->elevation));
+        moving.current = PointOf(current->azimuth, current->elevation);
+    }
+    return moving;
+}
+
+QRect SkyPlotWidget::PeakRect(const Moving& moving) {
+    if (!moving.peak) {
+        return QRect();
+    }
+    return Around(*moving.peak, kPeakReach) |
+           moving.peakBox.adjusted(-kLabelReach, -kLabelReach, kLabelReach, kLabelReach)
+               .toAlignedRect();
+}
+
+std::vector<ShownMarks::Mark> SkyPlotWidget::Marks(const Moving& moving) {
+    std::vector<ShownMarks::Mark> marks;
+    if (moving.peak) {
+        marks.push_back(
+            {static_cast<int>(SkyMark::Peak), *moving.peak, moving.peakText, PeakRect(moving)});
+    }
+    if (moving.target) {
+        marks.push_back({static_cast<int>(SkyMark::Target), *moving.target, QString(),
+                         Around(*moving.target, kTargetReach)});
+    }
+    if (moving.current) {
+        marks.push_back({static_cast<int>(SkyMark::Current), *moving.current, QString(),
+                         Around(*moving.current, kCurrentReach)});
+    }
+    return marks;
+}
+
+void SkyPlotWidget::DrawMoving(QPainter& painter, const Moving& moving,
+                               const QRegion& region) const {
+    if (moving.peak && region.intersects(PeakRect(moving))) {
+        DrawMark(painter, SkyMark::Peak, *moving.peak);
+        DrawLabel(painter, moving.peakLabel, kPeakColour.darker(170));
+    }
+    if (moving.target && region.intersects(Around(*moving.target, kTargetReach))) {
+        DrawMark(painter, SkyMark::Target, *moving.target);
+    }
+    if (moving.current && region.intersects(Around(*moving.current, kCurrentReach))) {
+        DrawMark(painter, SkyMark::Current, *moving.current);
     }
 }
 

@@ -1,19 +1,24 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
+#include "app/view/AntennaViewModel.h"
+#include "app/view/ShownMarks.h"
+#include "app/view/TrailLayer.h"
 #include "geometry/LookAngles.h"
 
 namespace velmora {
-
-class AntennaViewModel;
 
 // The marks of the sky plot, also drawn as the legend's icons.
 enum class SkyMark { Current, Target, Trail, Satellite, Highlighted, Peak };
@@ -31,7 +36,8 @@ struct SkySatellite {
 // highlighted), the trail of the current pointing with the place of its highest signal, the
 // target pointing and the current pointing.
 // The still part (sky, rings, satellites) is drawn once into a pixmap at the screen's pixel
-// ratio and only drawn again when it changes, so a repaint for a moving antenna costs little.
+// ratio and only drawn again when it changes, the trail into a second one over it (TrailLayer)
+// where it changed; a moving antenna repaints only the rectangles that changed (UpdateMoving).
 class SkyPlotWidget : public QWidget {
     Q_OBJECT
 
@@ -57,6 +63,9 @@ public:
     void SetKnownPosition(std::optional<GroundPosition> position);
     // The name of the satellite to highlight (the one the antenna reports); empty for none.
     void SetHighlightedSatellite(const QString& name);
+    // Shows the model's trail, peak, target and current pointing as they are now, repainting only
+    // where the trail changed and the rectangles the marks leave and enter.
+    void UpdateMoving();
 
     // The square around the horizon circle, in widget coordinates.
     QRectF SkyRect() const;
@@ -78,13 +87,33 @@ private:
         LookAngles angles;
     };
 
+    // What moves, as one repaint draws it, in widget coordinates.
+    struct Moving {
+        std::optional<QPointF> peak;
+        QString peakText;
+        QRectF peakBox;
+        QPainterPath peakLabel;
+        std::optional<QPointF> target;
+        std::optional<QPointF> current;
+    };
+    // Where each part of `moving` draws.
+    static QRect PeakRect(const Moving& moving);
+    static std::vector<ShownMarks::Mark> Marks(const Moving& moving);
+
     void PlaceSatellites();
+    // Draws the still part again when there is none for the widget's size and pixel ratio.
+    void EnsureStill();
     void DrawStill(QPainter& painter) const;
     void DrawSatellites(QPainter& painter) const;
-    void DrawMoving(QPainter& painter) const;
-    // `text` in `box` with a halo in the sky's colour around the letters.
-    static void DrawLabel(QPainter& painter, const QRectF& box, const QString& text,
-                          const QFont& font, const QColor& colour);
+    // Brings the trail's picture up to the model; returns the region that changed.
+    QRegion RefreshTrail();
+    Moving ComputeMoving() const;
+    // Draws the parts of `moving` that reach into `region`.
+    void DrawMoving(QPainter& painter, const Moving& moving, const QRegion& region) const;
+    // The outline of `text` in `box`, for DrawLabel.
+    static QPainterPath LabelPath(const QRectF& box, const QString& text, const QFont& font);
+    // A label's outline with a halo in the sky's colour around the letters.
+    static void DrawLabel(QPainter& painter, const QPainterPath& path, const QColor& colour);
 
     const AntennaViewModel& model_;
     std::vector<SkySatellite> satellites_;
@@ -96,6 +125,11 @@ private:
     // Where the still picture has text (compass letters, satellite labels), for the moving
     // labels to keep clear of; drawn again with it.
     mutable std::vector<QRectF> stillTextBoxes_;
+    // The still part with the trail over it, as it fades with its age.
+    TrailLayer trail_;
+    // What the next partial repaint draws, and the marks on the screen.
+    Moving pending_;
+    ShownMarks shown_;
 };
 
 }  // namespace velmora

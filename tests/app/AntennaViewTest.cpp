@@ -4,7 +4,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -189,7 +191,9 @@ TEST_F(ViewRenderTest, AtTheLineRateTheChartAndTextsAreRedrawnFiveTimesASecondAt
     view.SkyPlot().installEventFilter(&sky);
     view.SignalStrip().installEventFilter(&strip);
 
-    // A second of angles and levels as fast as they can come.
+    // A second of angles and levels as fast as they can come; the elevation known, so that the
+    // current pointing's mark moves with the azimuth.
+    Report(20, "  30.0");
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; clock.elapsed() < 1000; ++i) {
@@ -208,6 +212,95 @@ TEST_F(ViewRenderTest, AtTheLineRateTheChartAndTextsAreRedrawnFiveTimesASecondAt
     const int shown = strip.paints + sky.paints;
     QTest::qWait(3 * AntennaView::kSlowIntervalMs);
     EXPECT_EQ(strip.paints + sky.paints, shown);
+}
+
+// Each delivery repaints only where something changed: what the screen then holds must be what
+// a view drawn from scratch shows at the same moment, through minutes of a slewing antenna whose
+// trail fades, leaves its span and passes under the marks, and across a grab in between.
+TEST_F(ViewRenderTest, PaintedDeliveryByDeliveryTheViewIsWhatAFullDrawingShows) {
+    const auto open = [this](AntennaView& view) {
+        view.resize(900, 700);
+        view.show();
+        view.SetSatellites(
+            {{QStringLiteral("AsiaSat 7"), 105.5}, {QStringLiteral("Apstar 6C"), 134.0}});
+        view.SetKnownPosition(GroundPosition{116.40, 39.90}, PositionSource::Reported);
+        QCoreApplication::processEvents();
+    };
+    AntennaView view(model_);
+    model_.SetChangeListener([&view](unsigned changes) { view.OnModelChanged(changes); });
+    open(view);
+    Report(16, " 196.7");
+    Report(17, "  42.5");
+    Report(10, std::string(1, '\0'));
+    struct RegionRecorder : QObject {
+        QRegion last;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                last = static_cast<QPaintEvent*>(event)->region();
+            }
+            return false;
+        }
+    } sky;
+    view.SkyPlot().installEventFilter(&sky);
+    const auto screen = [](AntennaView& shown) {
+        return shown.screen()
+            ->grabWindow(shown.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+
+    // Six minutes: the trail's span and more, four points a delivery. The antenna sweeps across
+    // the sky and back over its own trail, the signal rises and falls (so the peak moves), and
+    // the lock comes and goes.
+    int smallRepaints = 0;
+    for (int i = 0; i < 6 * 60 * 10; ++i) {
+        const double t = i * 0.1;
+        const double azimuth = 150.0 + 60.0 * std::sin(t * 0.021);
+        const double elevation = 40.0 + 20.0 * std::sin(t * 0.13);
+        Report(19, QStringLiteral("%1").arg(azimuth, 6, 'f', 1).toStdString());
+        Report(20, QStringLiteral("%1").arg(elevation, 6, 'f', 2).toStdString());
+        Report(22,
+               QStringLiteral("%1").arg(5.0 + 4.5 * std::sin(t * 0.05), 6, 'f', 2).toStdString());
+        if (i % 300 == 0) {
+            Report(23, std::string(1, i % 600 == 0 ? '\x03' : '\x01'));
+        }
+        now_ += 100ms;
+        if (i % 4 == 3) {
+            view.Refresh();
+            QCoreApplication::processEvents();
+            const QRect all = view.SkyPlot().rect();
+            const QRect touched = sky.last.boundingRect();
+            smallRepaints += touched.width() * touched.height() * 10 < all.width() * all.height();
+        }
+        if (i == 2000) {
+            // A grab draws the view elsewhere; the screen must not lose what it shows.
+            view.grab();
+        }
+    }
+    view.Refresh();
+    QCoreApplication::processEvents();
+    const QImage shown = screen(view);
+
+    AntennaView fresh(model_);
+    open(fresh);
+    fresh.Refresh();
+    QCoreApplication::processEvents();
+    const QImage full = screen(fresh);
+    ASSERT_EQ(shown.size(), full.size());
+    // Alike to the pixel, but for a few levels of antialiasing: the satellites' labels, drawn
+    // once as text outlines, come out a shade apart from one drawing to the next.
+    int differing = 0;
+    for (int y = 0; y < full.height(); ++y) {
+        for (int x = 0; x < full.width(); ++x) {
+            const QColor a = shown.pixelColor(x, y);
+            const QColor b = full.pixelColor(x, y);
+            differing += std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                   std::abs(a.blue() - b.blue())}) > 16;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    // Most deliveries repainted less than a tenth of the sky plot.
+    EXPECT_GT(smallRepaints, 6 * 60 * 10 / 4 / 2);
 }
 
 // The view in the console: opened from the Status page or with F2, fed by the link.
@@ -296,6 +389,17 @@ TEST_F(AntennaViewWindowTest, AHiddenViewIsNotPaintedAndCatchesUpWhenShown) {
     view->show();
     EXPECT_EQ(view->ValueText(ViewValue::Current), "azimuth 33.3°, elevation 22.2°");
     ASSERT_TRUE(WaitFor([&] { return counter.paints > 0; }));
+
+    // Minimized, it waits as well.
+    view->showMinimized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->isMinimized());
+    com1->Write(ReportFrame(19, "  44.4"));
+    ASSERT_TRUE(WaitFor([&] { return window->ViewModel().Current()->azimuth == 44.4; }));
+    QTest::qWait(3 * AntennaView::kSlowIntervalMs);
+    EXPECT_EQ(view->ValueText(ViewValue::Current), "azimuth 33.3°, elevation 22.2°");
+    view->showNormal();
+    EXPECT_EQ(view->ValueText(ViewValue::Current), "azimuth 44.4°, elevation 22.2°");
 }
 
 TEST_F(AntennaViewWindowTest, KeepsItsSizeBetweenRuns) {
