@@ -98,6 +98,7 @@ FleetWindow::FleetWindow(const BrokerSettings& broker, std::string password, std
     // Fitted to the texts by ShowRows, at most once a refresh.
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->resizeColumnsToContents();  // the titles, before any row
 
     auto* eventsTitle = new QLabel(LoadedText(str::kFleetEvents), this);
     events_ = new QListWidget(this);
