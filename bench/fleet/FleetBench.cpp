@@ -6,8 +6,10 @@
 //   events;
 // - BM_TwentySites: 20 sites at 10 reports a second each through one gateway, Mosquitto and the
 //   fleet window: the gateway's CPU and the fleet window's (this process, less the antennas'
-//   writer).
-// VELMORA_BENCH_SECONDS sets each measurement's length (default 20).
+//   writer), the sites online at the end and whether every row shows its antenna's last report a
+//   second later.
+// VELMORA_BENCH_SECONDS sets each measurement's length (default 20). Offscreen unless
+// QT_QPA_PLATFORM says otherwise.
 
 #include <benchmark/benchmark.h>
 
