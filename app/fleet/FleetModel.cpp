@@ -49,14 +49,18 @@ bool FleetModel::OnMessage(std::string_view topic, std::string_view payload, boo
             }
             site.state = std::move(decoded->state);
             site.stateSeen = seen;
+            ++site.revision;
             return true;
         }
-        case SiteTopic::Availability:
+        case SiteTopic::Availability: {
             if (payload != kOnline && payload != kLinkLost && payload != kOffline) {
                 break;
             }
-            SiteNamed(parsed->site).availability = std::string(payload);
+            Site& site = SiteNamed(parsed->site);
+            site.availability = std::string(payload);
+            ++site.revision;
             return true;
+        }
         case SiteTopic::Event: {
             std::optional<DecodedEvent> decoded = DecodeEvent(payload);
             if (!decoded || decoded->site != parsed->site) {

@@ -34,6 +34,9 @@ public:
         std::optional<std::string> availability;  // "online", "link-lost", "offline"
         std::optional<SiteSnapshot> state;
         SteadyClock::time_point stateSeen{};  // when the last state was current
+        // Changes with every state or availability taken, so that a view redraws only the
+        // sites that changed.
+        std::uint64_t revision = 0;
     };
 
     struct Event {

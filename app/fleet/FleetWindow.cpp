@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 #include "pages/PageSupport.h"
 #include "resources/StringIds.h"
@@ -94,8 +95,10 @@ FleetWindow::FleetWindow(const BrokerSettings& broker, std::string password, std
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->setVisible(false);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Fitted to the texts by ShowRows, at most once a refresh.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->resizeColumnsToContents();  // the titles, before any row
 
     auto* eventsTitle = new QLabel(LoadedText(str::kFleetEvents), this);
     events_ = new QListWidget(this);
@@ -217,9 +220,21 @@ void FleetWindow::Refresh() {
 
 void FleetWindow::ShowRows(FleetModel::SteadyClock::time_point now) {
     const std::vector<const FleetModel::Site*> rows = model_.Rows(now);
-    table_->setRowCount(static_cast<int>(rows.size()));
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+    const int count = static_cast<int>(rows.size());
+    if (table_->rowCount() != count) {
+        table_->setRowCount(count);
+    }
+    shownRows_.resize(rows.size());
+    std::array<bool, kColumns> widened{};
+    for (int row = 0; row < count; ++row) {
         const FleetModel::Site& site = *rows[static_cast<std::size_t>(row)];
+        const FleetModel::Status status = model_.StatusOf(site, now);
+        ShownRow& shown = shownRows_[static_cast<std::size_t>(row)];
+        if (shown.site == &site && shown.revision == site.revision && shown.status == status) {
+            continue;
+        }
+        shown = ShownRow{&site, site.revision, status};
+        // Every change of a cell costs the view a repaint of it, so only real changes are made.
         const auto set = [&](int column, const QString& text, const QColor& colour = QColor()) {
             QTableWidgetItem* item = table_->item(row, column);
             if (item == nullptr) {
@@ -228,11 +243,15 @@ void FleetWindow::ShowRows(FleetModel::SteadyClock::time_point now) {
             }
             if (item->text() != text) {
                 item->setText(text);
+                widened[static_cast<std::size_t>(column)] = true;
             }
-            item->setForeground(colour.isValid() ? QBrush(colour) : QBrush());
+            const QBrush brush = colour.isValid() ? QBrush(colour) : QBrush();
+            if (item->foreground() != brush) {
+                item->setForeground(brush);
+            }
         };
         set(kSite, Text(site.name));
-        switch (model_.StatusOf(site, now)) {
+        switch (status) {
             case FleetModel::Status::Online:
                 set(kStatus, LoadedText(str::kFleetOnline), kFine);
                 break;
@@ -263,6 +282,14 @@ void FleetWindow::ShowRows(FleetModel::SteadyClock::time_point now) {
             AgainstTarget(state, AntennaField::CurrentElevation, AntennaField::TargetElevation));
         set(kSignal, state ? FieldText(*state, AntennaField::SignalLevel) : QString());
     }
+    // The columns fit their texts, measured once a refresh and only where a text changed (a
+    // header that fits itself measures every cell at each change of any one). The last column
+    // takes the rest of the width.
+    for (int column = 0; column < kColumns - 1; ++column) {
+        if (widened[static_cast<std::size_t>(column)]) {
+            table_->resizeColumnToContents(column);
+        }
+    }
 }
 
 void FleetWindow::ShowEvents() {
@@ -273,14 +300,18 @@ void FleetWindow::ShowEvents() {
     if (fresh == 0) {
         return;
     }
-    for (auto it = events.end() - static_cast<std::ptrdiff_t>(fresh); it != events.end(); ++it) {
+    // Lines that would scroll out within this batch are never made; the oldest lines go in one
+    // removal.
+    const int adding = static_cast<int>(std::min<std::uint64_t>(fresh, kMaxEventLines));
+    const int excess = events_->count() + adding - kMaxEventLines;
+    if (excess > 0) {
+        events_->model()->removeRows(0, excess);
+    }
+    for (auto it = events.end() - adding; it != events.end(); ++it) {
         auto* item = new QListWidgetItem(
             QStringLiteral("[%1] %2").arg(Text(it->site), Text(it->event.text)));
         item->setForeground(ToColor(it->event.colour));
         events_->addItem(item);
-    }
-    while (events_->count() > kMaxEventLines) {
-        delete events_->takeItem(0);
     }
     events_->scrollToBottom();
 }

@@ -24,12 +24,14 @@ namespace velmora {
 // of the console's configuration, one row a site (name, online / stale / link lost / offline,
 // lock, satellite, azimuth and elevation against their targets, signal), the sites that need
 // attention first, and the events of all sites merged in one coloured list. Messages arrive on
-// the MQTT client's thread and are shown in batches at most kRefreshPeriod apart; a payload that
-// does not parse is counted in the status line and never shown. GUI thread only.
+// the MQTT client's thread and are shown in batches at most kRefreshPeriod apart (a site turning
+// stale is shown at once); only the rows that changed are written again. A payload that does not
+// parse is counted in the status line and never shown. GUI thread only.
 class FleetWindow : public QWidget {
 public:
     using Clock = std::function<FleetModel::SteadyClock::time_point()>;
-    static constexpr std::chrono::milliseconds kRefreshPeriod{100};
+    // Faster than an operator reads, and the latest state is on screen well within a second.
+    static constexpr std::chrono::milliseconds kRefreshPeriod{250};
     enum Column { kSite, kStatus, kLock, kSatellite, kAzimuth, kElevation, kSignal, kColumns };
 
     // Reads [fleet] of the configuration file at `configPath` and connects. A section that
@@ -58,6 +60,13 @@ private:
         bool retained;
     };
 
+    // What a row of the table shows now: it is written again only when one of these changes.
+    struct ShownRow {
+        const FleetModel::Site* site = nullptr;
+        std::uint64_t revision = 0;
+        FleetModel::Status status = FleetModel::Status::Unknown;
+    };
+
     void OnMessage(const std::string& topic, std::string_view payload, bool retained);
     void OnConnection(bool up, const std::string& reason);
     void ScheduleRefresh();
@@ -75,6 +84,7 @@ private:
     QTimer refreshTimer_;
     QTimer staleTimer_;
     std::uint64_t eventsShown_ = 0;
+    std::vector<ShownRow> shownRows_;
 
     std::mutex lock_;
     std::vector<Pending> pending_;

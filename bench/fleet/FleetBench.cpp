@@ -6,8 +6,10 @@
 //   events;
 // - BM_TwentySites: 20 sites at 10 reports a second each through one gateway, Mosquitto and the
 //   fleet window: the gateway's CPU and the fleet window's (this process, less the antennas'
-//   writer).
-// VELMORA_BENCH_SECONDS sets each measurement's length (default 20).
+//   writer), the sites online at the end and whether every row shows its antenna's last report a
+//   second later.
+// VELMORA_BENCH_SECONDS sets each measurement's length (default 20). Offscreen unless
+// QT_QPA_PLATFORM says otherwise.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -83,15 +86,15 @@ double TicksToSeconds(long ticks) {
 class Writer {
 public:
     Writer(std::vector<FakeAntennaPort*> ports, double perPort, int seconds)
-        : thread_([this, ports = std::move(ports), perPort, seconds] {
+        : shown_(ports.size()), thread_([this, ports = std::move(ports), perPort, seconds] {
               const double mine = ThreadCpuSeconds();
               const auto period = std::chrono::nanoseconds(
                   static_cast<long long>(1e9 / (perPort * static_cast<double>(ports.size()))));
               auto next = std::chrono::steady_clock::now();
               const auto end = next + std::chrono::seconds(seconds);
               for (std::size_t i = 0; next < end; ++i) {
-                  ports[i % ports.size()]->Write(
-                      bench::SearchFrame(static_cast<long>(i / ports.size())));
+                  ports[i % ports.size()]->Write(bench::SearchFrame(
+                      static_cast<long>(i / ports.size()), shown_[i % ports.size()]));
                   ++frames_;
                   next += period;
                   std::this_thread::sleep_until(next);
@@ -103,8 +106,11 @@ public:
     bool Done() const { return done_; }
     long Frames() const { return frames_; }
     double CpuSeconds() const { return cpuSeconds_; }
+    // What the last frames written to each port make a site show, once Done().
+    const std::vector<bench::Shown>& Shown() const { return shown_; }
 
 private:
+    std::vector<bench::Shown> shown_;
     std::atomic<long> frames_{0};
     std::atomic<bool> done_{false};
     double cpuSeconds_ = 0;
@@ -223,6 +229,43 @@ void BM_GatewayAtLineRate(benchmark::State& state) {
 }
 BENCHMARK(BM_GatewayAtLineRate)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+std::size_t SitesOnline(const FleetWindow& window) {
+    const FleetModel& model = window.Model();
+    const auto now = FleetModel::SteadyClock::now();
+    std::size_t online = 0;
+    for (const FleetModel::Site* site : model.Rows(now)) {
+        online += model.StatusOf(*site, now) == FleetModel::Status::Online ? 1 : 0;
+    }
+    return online;
+}
+
+// True when the row of every site siteN shows the azimuth and lock last written to port N.
+bool ShowsLatest(FleetWindow& window, const std::vector<bench::Shown>& written) {
+    QTableWidget& table = window.Table();
+    std::size_t matched = 0;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const QTableWidgetItem* name = table.item(row, FleetWindow::kSite);
+        const QTableWidgetItem* azimuth = table.item(row, FleetWindow::kAzimuth);
+        const QTableWidgetItem* lock = table.item(row, FleetWindow::kLock);
+        if (name == nullptr || azimuth == nullptr || lock == nullptr ||
+            !name->text().startsWith(QStringLiteral("site"))) {
+            return false;
+        }
+        const std::size_t index = name->text().mid(4).toULong() - 1;
+        if (index >= written.size()) {
+            return false;
+        }
+        const bench::Shown& last = written[index];
+        const QString azimuthText = QString::fromStdString(last.azimuth) + QStringLiteral(" / ");
+        const QString lockText = LoadedText(last.locked ? str::kFleetLocked : str::kFleetUnlocked);
+        if (!azimuth->text().startsWith(azimuthText) || lock->text() != lockText) {
+            return false;
+        }
+        ++matched;
+    }
+    return matched == written.size();
+}
+
 void BM_TwentySites(benchmark::State& state) {
     constexpr int kSites = 20;
     const int seconds = SecondsFromEnvironment();
@@ -248,11 +291,13 @@ void BM_TwentySites(benchmark::State& state) {
         const long selfTicks = bench::CpuTicks("/proc/self");
         const auto start = std::chrono::steady_clock::now();
         double writerCpu = 0;
+        std::vector<bench::Shown> written;
         {
             // The writer's thread stands for the antennas: its CPU is not the fleet window's.
             Writer writer(writerPorts, 10.0, seconds);
             RunUntil([&] { return writer.Done(); });
             writerCpu = writer.CpuSeconds();
+            written = writer.Shown();
         }
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -260,8 +305,14 @@ void BM_TwentySites(benchmark::State& state) {
             100.0 * TicksToSeconds(bench::CpuTicks(task) - gatewayTicks) / wall;
         state.counters["fleet_window_cpu_percent"] =
             100.0 * (TicksToSeconds(bench::CpuTicks("/proc/self") - selfTicks) - writerCpu) / wall;
-        state.counters["sites_online"] = static_cast<double>(
-            kSites - window.Model().AttentionCount(FleetModel::SteadyClock::now()));
+        // Read while every site still reports within its stale period; whether a site is locked
+        // is the stream's own flip, not the window's health, so it does not count here.
+        state.counters["sites_online"] = static_cast<double>(SitesOnline(window));
+        // A second after the last report, every row shows its site's last azimuth and lock.
+        RunUntil([start = std::chrono::steady_clock::now()] {
+            return std::chrono::steady_clock::now() - start >= std::chrono::seconds(1);
+        });
+        state.counters["shown_latest"] = ShowsLatest(window, written) ? 1 : 0;
     }
 }
 BENCHMARK(BM_TwentySites)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -270,7 +321,10 @@ BENCHMARK(BM_TwentySites)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime(
 }  // namespace velmora
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told otherwise (QT_QPA_PLATFORM=xcb with DISPLAY measures on X11).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication application(argc, argv);
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();

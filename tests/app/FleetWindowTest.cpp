@@ -143,6 +143,53 @@ TEST_F(FleetWindowTest, TwentySitesWithTheOnesNeedingAttentionFirst) {
     EXPECT_TRUE(window_->StatusLine().text().startsWith("20 sites, 19 need attention"));
 }
 
+// More lines than the list keeps, in batches of any size: the newest lines stay, whole and in
+// their order, in their colours.
+TEST_F(FleetWindowTest, TheMergedEventsKeepTheNewestLinesInOrder) {
+    window_ =
+        FleetWindow::FromConfig((dir_ / "velmora.conf").string(), nullptr, [this] { return now_; });
+    ASSERT_TRUE(WaitFor([&] {
+        return window_->StatusLine().text().contains("connected to the broker 127.0.0.1");
+    }));
+    MqttProbe gateways(broker_.port(), {"velmora/+/event"});
+    constexpr int kLines = 2500;
+    constexpr int kKept = 2000;
+    const auto site = [](int line) { return std::string(line % 2 == 0 ? "site-a" : "site-b"); };
+    const auto text = [](int line) { return "2024-03-05 14:07:09 line " + std::to_string(line); };
+    // Once a line gets through, the window's subscription is in place.
+    ASSERT_TRUE(WaitFor([&] {
+        gateways.Publish(
+            TopicOf("site-a", SiteTopic::Event),
+            EncodeEvent("site-a", SiteEvent{"ready", kBlue, std::chrono::system_clock::now()}));
+        window_->Refresh();
+        return window_->Model().EventsAppended() > 0;
+    }));
+    // In chunks the broker queues whole; the window is not refreshed meanwhile, so that one
+    // batch holds more lines than the list keeps.
+    for (int first = 0; first < kLines; first += 500) {
+        std::string last;
+        for (int line = first; line < first + 500; ++line) {
+            last = EncodeEvent(site(line), SiteEvent{text(line), line % 2 == 0 ? kRed : kGreen,
+                                                     std::chrono::system_clock::now()});
+            gateways.Publish(TopicOf(site(line), SiteTopic::Event), last);
+        }
+        ASSERT_TRUE(gateways.WaitFor(TopicOf(site(first + 499), SiteTopic::Event), last));
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        window_->Refresh();
+        const auto& events = window_->Model().Events();
+        return !events.empty() && events.back().event.text == text(kLines - 1);
+    }));
+    QListWidget& list = window_->EventList();
+    ASSERT_EQ(list.count(), kKept);
+    for (int row = 0; row < kKept; ++row) {
+        const int line = kLines - kKept + row;
+        ASSERT_EQ(list.item(row)->text().toStdString(), "[" + site(line) + "] " + text(line));
+        ASSERT_EQ(list.item(row)->foreground().color(),
+                  line % 2 == 0 ? QColor(255, 0, 0) : QColor(0, 255, 0));
+    }
+}
+
 TEST_F(FleetWindowTest, AnUnusableFleetSectionIsSaidInTheStatusLine) {
     std::ofstream(dir_ / "bad.conf") << "[fleet]\nport = 99999\n";
     window_ = FleetWindow::FromConfig((dir_ / "bad.conf").string());
