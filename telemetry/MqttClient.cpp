@@ -56,6 +56,7 @@ bool MqttClient::Start(std::string& error) {
     mosquitto_connect_callback_set(mosq_, &MqttClient::OnConnect);
     mosquitto_disconnect_callback_set(mosq_, &MqttClient::OnDisconnect);
     mosquitto_publish_callback_set(mosq_, &MqttClient::OnPublish);
+    mosquitto_subscribe_callback_set(mosq_, &MqttClient::OnSubscribe);
     mosquitto_message_callback_set(mosq_, &MqttClient::OnMessage);
     // The library's calls are made from several threads: publishing on the callers', the loop on
     // the client's own.
@@ -242,8 +243,12 @@ void MqttClient::OnConnect(mosquitto* mosq, void* self, int rc) {
         }
         return;
     }
+    client->subscribing_.clear();
     for (const auto& [filter, qos] : client->subscriptions_) {
-        mosquitto_subscribe(mosq, nullptr, filter.c_str(), qos);
+        int mid = 0;
+        if (mosquitto_subscribe(mosq, &mid, filter.c_str(), qos) == MOSQ_ERR_SUCCESS) {
+            client->subscribing_.insert(mid);
+        }
     }
     {
         std::lock_guard guard(client->lock_);
@@ -260,7 +265,16 @@ void MqttClient::OnConnect(mosquitto* mosq, void* self, int rc) {
                                  std::chrono::seconds(client->options_.broker.keepalive);
         client->FlushLocked();
     }
-    if (client->hooks_.connection) {
+    // Messages published before the broker has taken a subscription never reach it.
+    if (client->subscribing_.empty() && client->hooks_.connection) {
+        client->hooks_.connection(true, "connected");
+    }
+}
+
+void MqttClient::OnSubscribe(mosquitto*, void* self, int mid, int, const int*) {
+    auto* client = static_cast<MqttClient*>(self);
+    if (client->subscribing_.erase(mid) != 0 && client->subscribing_.empty() &&
+        client->hooks_.connection) {
         client->hooks_.connection(true, "connected");
     }
 }

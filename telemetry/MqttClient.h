@@ -55,7 +55,8 @@ public:
     };
 
     struct Hooks {
-        // The connection came up (true) or went down (false), with the library's reason.
+        // The connection came up (true: connected, and every subscription acknowledged, so that
+        // what is published from then on arrives) or went down (false), with the library's reason.
         std::function<void(bool up, const std::string& reason)> connection;
         // A message of a subscription arrived.
         std::function<void(const std::string& topic, std::string_view payload, bool retained)>
@@ -103,6 +104,7 @@ private:
     static void OnConnect(mosquitto*, void* self, int rc);
     static void OnDisconnect(mosquitto*, void* self, int rc);
     static void OnPublish(mosquitto*, void* self, int mid);
+    static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted);
     static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
 
     // With lock_ held: hands what waits to the library while there is room.
@@ -116,6 +118,9 @@ private:
     Options options_;
     Hooks hooks_;
     std::vector<std::pair<std::string, int>> subscriptions_;
+    // The subscriptions of this connection the broker has not acknowledged yet. The library's
+    // thread only.
+    std::set<int> subscribing_;
     mosquitto* mosq_ = nullptr;
     bool started_ = false;
     std::thread thread_;
