@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/CpuTicks.h"
 #include "bench/support/OneHourCapture.h"
 #include "capture/CaptureBlockSource.h"
 #include "capture/CaptureReader.h"
@@ -123,17 +124,11 @@ void BM_ReadOneHourCapture(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadOneHourCapture)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-double ProcessCpuSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Blocks at the line rate, one every 1/720 s, for `seconds`, to the recorder or to nothing: the
 // process's CPU seconds.
 double FeedAtLineRate(Recorder* recorder, long seconds) {
     const StatusFrame block = BuildStatusFrame(19, "  12.5");
-    const double cpu = ProcessCpuSeconds();
+    const double cpu = bench::ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < seconds * kBlocksPerSecond; ++i) {
         std::this_thread::sleep_until(start +
@@ -142,7 +137,7 @@ double FeedAtLineRate(Recorder* recorder, long seconds) {
             recorder->BlockReceived(LinkClock::now(), block);
         }
     }
-    return ProcessCpuSeconds() - cpu;
+    return bench::ProcessCpuSeconds() - cpu;
 }
 
 // What recording costs: the process's CPU with the recorder on and off, in one run, as a share of

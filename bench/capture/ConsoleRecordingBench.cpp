@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/window/CVelmoraDlg.h"
+#include "bench/support/CpuTicks.h"
 #include "bench/support/OneHourCapture.h"
 #include "bench/support/SearchStream.h"
 #include "pages/CColorListBox.h"
@@ -50,18 +51,6 @@ namespace fs = std::filesystem;
 const bench::ScratchFolder& Scratch() {
     static const bench::ScratchFolder folder("velmora-console-recording-bench");
     return folder;
-}
-
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // Runs the GUI thread's event loop until `done` holds, looking every 10 ms.
@@ -99,11 +88,11 @@ double ConsoleCpuAtLineRate(const std::string& recording, int seconds, std::uint
         }
         std::atomic<bool> finished{false};
         double writerCpu = 0;
-        const double before = ProcessCpuSeconds();
+        const double before = bench::ProcessCpuSeconds();
         std::thread writer([&] {
             // 16 bytes of 10 bits (start, 8 data, stop) each at 115200 baud.
             const auto framePeriod = std::chrono::nanoseconds(1'000'000'000LL * 160 / 115200);
-            const double mine = ThreadCpuSeconds();
+            const double mine = bench::ThreadCpuSeconds();
             auto next = std::chrono::steady_clock::now();
             const auto end = next + std::chrono::seconds(seconds);
             for (std::size_t i = 0; next < end; ++i) {
@@ -113,12 +102,12 @@ double ConsoleCpuAtLineRate(const std::string& recording, int seconds, std::uint
             }
             // The last frames get through meanwhile.
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            writerCpu = ThreadCpuSeconds() - mine;
+            writerCpu = bench::ThreadCpuSeconds() - mine;
             finished = true;
         });
         RunEventLoopUntil([&] { return finished.load(); });
         writer.join();
-        cpu = ProcessCpuSeconds() - before - writerCpu;
+        cpu = bench::ProcessCpuSeconds() - before - writerCpu;
         window.Link().Close();
         if (ConsoleRecording* recordingHookup = window.Recording();
             recordingHookup != nullptr && recordingHookup->recorder() != nullptr) {
@@ -167,7 +156,7 @@ void BM_ReplayOneHourAtFullSpeed(benchmark::State& state) {
     StringTable::Load(Language::Chinese);
     const bench::OneHourCapture capture(Scratch().path() + "/one-hour.pcapng");
     for (auto _ : state) {
-        const double cpuBefore = ProcessCpuSeconds();
+        const double cpuBefore = bench::ProcessCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         CVelmoraDlg window(Scratch().path() + "/none.conf", nullptr,
                            ReplayRequest{capture.path(), *ReplaySpeed::Parse("max")});
@@ -177,7 +166,7 @@ void BM_ReplayOneHourAtFullSpeed(benchmark::State& state) {
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(wall);
-        state.counters["cpu_seconds"] = ProcessCpuSeconds() - cpuBefore;
+        state.counters["cpu_seconds"] = bench::ProcessCpuSeconds() - cpuBefore;
         state.counters["blocks"] = static_cast<double>(window.Replay()->blocksPlayed());
         state.counters["blocks_per_s"] =
             static_cast<double>(window.Replay()->blocksPlayed()) / wall;

@@ -62,32 +62,13 @@ int SecondsFromEnvironment() {
     return text != nullptr ? std::max(1, std::atoi(text)) : 20;
 }
 
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double TicksToSeconds(long ticks) {
-    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // Writes the reports of a searching antenna round the ports, each port `perPort` frames a second,
 // for `seconds`, on a thread of its own whose CPU is counted apart.
 class Writer {
 public:
     Writer(std::vector<FakeAntennaPort*> ports, double perPort, int seconds)
         : shown_(ports.size()), thread_([this, ports = std::move(ports), perPort, seconds] {
-              const double mine = ThreadCpuSeconds();
+              const double mine = bench::ThreadCpuSeconds();
               const auto period = std::chrono::nanoseconds(
                   static_cast<long long>(1e9 / (perPort * static_cast<double>(ports.size()))));
               auto next = std::chrono::steady_clock::now();
@@ -99,7 +80,7 @@ public:
                   next += period;
                   std::this_thread::sleep_until(next);
               }
-              cpuSeconds_ = ThreadCpuSeconds() - mine;
+              cpuSeconds_ = bench::ThreadCpuSeconds() - mine;
               done_ = true;
           }) {}
     ~Writer() { thread_.join(); }
@@ -171,7 +152,7 @@ double ConsoleCpuPercent(const PortsDirectory& ports, int seconds) {
     if (!window.Link().IsOpen()) {
         return -1;
     }
-    const double before = ProcessCpuSeconds();
+    const double before = bench::ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     double writerCpu = 0;
     {
@@ -181,7 +162,7 @@ double ConsoleCpuPercent(const PortsDirectory& ports, int seconds) {
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = ProcessCpuSeconds() - before - writerCpu;
+    const double cpu = bench::ProcessCpuSeconds() - before - writerCpu;
     window.Link().Close();
     return 100.0 * cpu / wall;
 }
@@ -219,7 +200,7 @@ void BM_GatewayAtLineRate(benchmark::State& state) {
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.counters["gateway_cpu_percent"] =
-            100.0 * TicksToSeconds(bench::CpuTicks(task) - ticks) / wall;
+            100.0 * bench::TicksToSeconds(bench::CpuTicks(task) - ticks) / wall;
         state.counters["frames_per_s"] = static_cast<double>(frames) / wall;
         state.counters["states_per_s"] =
             static_cast<double>(Count(probe, "/state") - statesBefore) / wall;
@@ -302,9 +283,10 @@ void BM_TwentySites(benchmark::State& state) {
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.counters["gateway_cpu_percent"] =
-            100.0 * TicksToSeconds(bench::CpuTicks(task) - gatewayTicks) / wall;
+            100.0 * bench::TicksToSeconds(bench::CpuTicks(task) - gatewayTicks) / wall;
         state.counters["fleet_window_cpu_percent"] =
-            100.0 * (TicksToSeconds(bench::CpuTicks("/proc/self") - selfTicks) - writerCpu) / wall;
+            100.0 * (bench::TicksToSeconds(bench::CpuTicks("/proc/self") - selfTicks) - writerCpu) /
+            wall;
         // Read while every site still reports within its stale period; whether a site is locked
         // is the stream's own flip, not the window's health, so it does not count here.
         state.counters["sites_online"] = static_cast<double>(SitesOnline(window));

@@ -45,18 +45,6 @@ constexpr unsigned kAntenna = 40;
 constexpr unsigned kRemote = 41;
 constexpr std::uint8_t kCommandEvent = 39;
 
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 int SecondsFromEnvironment(const char* name, int otherwise) {
     const char* text = std::getenv(name);
     const int value = text != nullptr ? std::atoi(text) : 0;
@@ -155,12 +143,12 @@ LineRun RunAtLineRate(bool throughSer2net, int seconds) {
         link.server ? "/proc/" + std::to_string(link.server->Pid()) : std::string();
     const std::uint64_t framesBefore = link.owner.frames();
     const long serverBefore = link.server ? bench::CpuTicks(serverTask) : 0;
-    const double cpuBefore = ProcessCpuSeconds();
+    const double cpuBefore = bench::ProcessCpuSeconds();
     const auto start = Clock::now();
     double writerCpu = 0;
     long written = 0;
     std::thread writer([&] {
-        const double writerBefore = ThreadCpuSeconds();
+        const double writerBefore = bench::ThreadCpuSeconds();
         const auto period = std::chrono::duration<double>(1.0 / kFramesPerSecond);
         const auto end = start + std::chrono::seconds(seconds);
         for (auto next = start; next < end;
@@ -169,12 +157,12 @@ LineRun RunAtLineRate(bool throughSer2net, int seconds) {
             link.antenna.Write(bench::SearchFrame(written));
             ++written;
         }
-        writerCpu = ThreadCpuSeconds() - writerBefore;
+        writerCpu = bench::ThreadCpuSeconds() - writerBefore;
     });
     writer.join();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    run.cpuPercent = 100.0 * (ProcessCpuSeconds() - cpuBefore - writerCpu) / wall;
+    run.cpuPercent = 100.0 * (bench::ProcessCpuSeconds() - cpuBefore - writerCpu) / wall;
     if (link.server) {
         run.serverCpuPercent = 100.0 *
                                static_cast<double>(bench::CpuTicks(serverTask) - serverBefore) /

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <time.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,6 +24,24 @@ inline long CpuTicks(const std::string& task) {
         }
     }
     return ticks;
+}
+
+// Clock ticks as seconds.
+inline double TicksToSeconds(long ticks) {
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The CPU seconds this process, or the calling thread, has used so far.
+inline double CpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+inline double ProcessCpuSeconds() {
+    return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+inline double ThreadCpuSeconds() {
+    return CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 }  // namespace velmora::bench
