@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace velmora {
@@ -48,6 +50,17 @@ constexpr unsigned BaudRateOfProduct(int productIndex) {
     return productIndex >= 0 && productIndex < static_cast<int>(kProducts.size())
                ? kProducts[static_cast<std::size_t>(productIndex)].baudRate
                : 0;
+}
+
+// The baud rate of a product that `text` names as a number ("9600", "115200"); nothing for any
+// other text.
+inline std::optional<unsigned> ProductBaudRate(std::string_view text) {
+    for (const Product& product : kProducts) {
+        if (text == std::to_string(product.baudRate)) {
+            return product.baudRate;
+        }
+    }
+    return std::nullopt;
 }
 
 // The console's write buffer: room for any command with plenty to spare.

@@ -50,16 +50,6 @@ std::string ProductBaudRates() {
     return text;
 }
 
-// The baud rate of a product whose rate `text` names.
-std::optional<unsigned> ProductBaudRate(const std::string& text) {
-    for (const Product& product : kProducts) {
-        if (text == std::to_string(product.baudRate)) {
-            return product.baudRate;
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<unsigned long> PositiveNumber(const std::string& text) {
     unsigned long count = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);

@@ -40,15 +40,6 @@ std::optional<double> Rate(const std::string& text) {
     return value;
 }
 
-std::optional<unsigned> BaudRate(const std::string& text) {
-    for (const Product& product : kProducts) {
-        if (text == std::to_string(product.baudRate)) {
-            return product.baudRate;
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<SiteConfig> ReadSite(const ConfigFile::Section& section, std::string name,
                                    const std::string& file, std::string& error) {
     SiteConfig site;
@@ -87,7 +78,7 @@ std::optional<SiteConfig> ReadSite(const ConfigFile::Section& section, std::stri
             }
             site.rate = *rate;
         } else if (EqualsIgnoringCase(entry.key, "baud")) {
-            const std::optional<unsigned> baud = BaudRate(entry.value);
+            const std::optional<unsigned> baud = ProductBaudRate(entry.value);
             if (!baud) {
                 error = where + "baud takes 9600 or 115200, not '" + entry.value + "'";
                 return std::nullopt;
